@@ -1,14 +1,18 @@
 #include "PrintMan/batch/BatchNaming.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <set>
 
+#include "PrintMan/reports/UserDefPrintTable.h"
 #include "base/core/files/FileHelpers.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/AppPaths.h"
 #include "platform/AsciiCase.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/com/ComCreate.h"
 #include "print/devices/ExcelServer.h"
@@ -110,6 +114,11 @@ std::string TBatchNaming::ReportDisplayName(const TBatchRow& row, bool withProje
 }
 
 std::string TBatchNaming::GetSheetName(const TBatchRow& row, bool withProject, IBatchMacroHost* host) {
+  return GetSheetName(row, withProject, host, {}, {});
+}
+
+std::string TBatchNaming::GetSheetName(const TBatchRow& row, bool withProject, IBatchMacroHost* host,
+                                       const std::string& form, const std::string& title) {
   const std::string docName = row.Doc ? row.Doc->Head.Name : std::string();
   std::string name;
   if (host && host->HasFunction(kSheetNameMacro)) {
@@ -117,6 +126,8 @@ std::string TBatchNaming::GetSheetName(const TBatchRow& row, bool withProject, I
     std::vector<Variant> args{Variant(docName), Variant(row.ReportName), Variant(DocNumber(row.Doc)),
                               Variant(withProject)};
     if (host->CallFunc(kSheetNameMacro, args, result)) name = result.AsString();
+  } else if (withProject && !title.empty()) {
+    name = LabelledName(row, form.empty() ? row.ReportName : form, title);
   } else {
     name = ReportDisplayName(row, withProject);
   }
@@ -126,6 +137,69 @@ std::string TBatchNaming::GetSheetName(const TBatchRow& row, bool withProject, I
   if (ContainsNoCase(FSheetNames, name)) name = MakeSheetNameUnique(name);
   FSheetNames.push_back(name);
   return name;
+}
+
+// The first whole name within a sheet name's length of: the form and the title, the form and
+// the document's name (when no sheet has it yet), the form and the document's number; else the
+// report's display name.
+std::string TBatchNaming::LabelledName(const TBatchRow& row, const std::string& form, const std::string& title) const {
+  const std::string docName = row.Doc ? row.Doc->Head.Name : std::string();
+  const std::string candidates[] = {form + "【" + title + "】", form + "【" + docName + "】",
+                                    form + "【" + std::to_string(DocNumber(row.Doc)) + "】"};
+  for (size_t i = 0; i < std::size(candidates); ++i) {
+    // The characters a sheet name keeps: no blanks, none of : \ / ? * [ ].
+    std::string kept;
+    for (char c : candidates[i])
+      if (static_cast<unsigned char>(c) > ' ' && c != 0x7F && std::string_view(":\\/?*[]").find(c) == std::string_view::npos)
+        kept += c;
+    if (platform::Utf8Length(kept) > kMaxSheetNameChars || kept.find("【】") != std::string::npos) continue;
+    if (i == 1 && ContainsNoCase(FSheetNames, kept)) continue;
+    return candidates[i];
+  }
+  return ReportDisplayName(row, true);
+}
+
+std::map<const TDoc*, std::string> TBatchNaming::RowTitles(const std::vector<TBatchRow>& rows) {
+  std::vector<const TDoc*> docs;
+  for (const TBatchRow& row : rows)
+    for (const TDoc* d = row.Doc; d; d = ParentDoc(d))
+      if (std::find(docs.begin(), docs.end(), d) == docs.end()) docs.push_back(d);
+  return OutlineTitles(docs);
+}
+
+namespace {
+
+// "表-08", "封-2", "表-12-1": a form's number as the standard writes it.
+bool IsFormNumber(std::string_view text) {
+  const std::string_view prefixes[] = {"表-", "封-", "扉-"};
+  const auto prefix = std::find_if(std::begin(prefixes), std::end(prefixes),
+                                   [&](std::string_view p) { return text.starts_with(p); });
+  if (prefix == std::end(prefixes)) return false;
+  text.remove_prefix(prefix->size());
+  if (text.empty()) return false;
+  bool digit = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c == '-' && digit) digit = false;
+    else return false;
+  }
+  return digit;
+}
+
+}  // namespace
+
+std::string TBatchNaming::SheetLabelOf(const TPrintTableBase& table) {
+  const auto* report = dynamic_cast<const printman::TUserDefPrintTable*>(&table);
+  printman::TUserDefReportBase* templ = report ? report->TempTable() : nullptr;
+  if (!templ) return {};
+  if (templ->Memo.starts_with(printman::kShortNameKey)) return TrimStr(templ->Memo.substr(printman::kShortNameKey.size()));
+  for (int32_t r = templ->GetRowCount(); r >= 1; --r) {
+    const printman::TCellRowRpt* row = templ->RowRpt(r);
+    if (!row || row->PageType != printman::tptBottom) continue;
+    for (int32_t c = 1; c <= templ->GetColCount(); ++c)
+      if (const std::string text = TrimStr(templ->GetCellValue(c, r)); IsFormNumber(text)) return text;
+  }
+  return {};
 }
 
 // -- Folders and files --------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "PrintMan/batch/BatchIntf.h"
 
 class TDoc;
+class TPrintTableBase;
 
 // The parent level of a unit project that is left out of display names.
 inline constexpr const char* kSingleProjectWord = "单项工程";
@@ -38,6 +39,15 @@ public:
   // an empty name becomes ReportName + "_" + document name (withProject) or ReportName +
   // document number; then sanitised and made unique.
   std::string GetSheetName(const TBatchRow& row, bool withProject, IBatchMacroHost* host);
+  // The same for a report of a merged workbook, whose sheet name without a macro is, with
+  // project, its label (`form`: SheetLabelOf; the report name when it has none) and the
+  // document's title in the PDF outline (`title`): "表-08【1#实训楼－建筑与装饰工程】", whole and
+  // within a sheet name's 31 characters. Where that is longer, the document's own name takes the
+  // title's place, or, when another sheet has that name already or it is still too long, the
+  // document's number ("表-08【7】"). The report name and the document name go only where
+  // even that is too long (and are then shortened as SanitizeSheetName does).
+  std::string GetSheetName(const TBatchRow& row, bool withProject, IBatchMacroHost* host, const std::string& form,
+                           const std::string& title);
   // Characters at or below the blank and * ? \ / removed; a name over a sheet name's 31
   // characters keeps its first 30 - n, "~" and its last n (n = `rightLen`).
   static std::string SanitizeSheetName(std::string_view text, int32_t rightLen = kDefaultSheetNameRightLen);
@@ -58,6 +68,14 @@ public:
   static std::map<const TDoc*, std::string> OutlineTitles(const std::vector<const TDoc*>& docs);
   // The document's position in its project plus 1; 0 without a project.
   static int32_t DocNumber(const TDoc* doc);
+  // The outline titles (OutlineTitles) of the documents of `rows` and of the documents above
+  // them, in the order of the rows: the titles the PDF outline of the same rows gives them.
+  static std::map<const TDoc*, std::string> RowTitles(const std::vector<TBatchRow>& rows);
+  // The label of a report's sheets: the short name its template's memo gives
+  // (printman::kShortNameKey), else the form number the table prints below its form ("表-08",
+  // "封-2", "表-12-1": the text of a bottom row's cell of its template that is one); empty for
+  // neither.
+  static std::string SheetLabelOf(const TPrintTableBase& table);
 
   // Blanks trimmed, \ / : * ? < > | replaced by their full-width forms, control characters
   // dropped; "" , "." and ".." give "_".
@@ -76,6 +94,8 @@ public:
   const std::vector<std::string>& FileNames() const noexcept { return FFileNames; }
 
 private:
+  std::string LabelledName(const TBatchRow& row, const std::string& form, const std::string& title) const;
+
   std::vector<std::string> FSheetNames;
   std::vector<std::string> FDirNames;
   std::vector<std::string> FFileNames;

@@ -96,6 +96,9 @@ struct TBatchRunner::TRun {
   int32_t Counter = 1;
   int32_t Total = 0;
   bool Stopped = false;
+  // The documents' titles as the PDF outline has them, for the sheet names (made for the first
+  // sheet).
+  std::map<const TDoc*, std::string> DocTitles;
 };
 
 TBatchRow BatchRowOf(const TPrintTreeTblRec& rec) {
@@ -447,7 +450,11 @@ void TBatchRunner::PrintEntry(TRun& run, size_t j, TPrintTableBase& table, bool 
   VARIANT_BOOL ok = VARIANT_FALSE;
   if (run.Request.Mode == bmMerged) {
     IExcelFile& xls = *FExcel->Excel();
-    const std::string name = FNaming.GetSheetName(row, run.Request.Options.CBGcIDEx, run.Request.Host.get());
+    if (run.DocTitles.empty()) run.DocTitles = TBatchNaming::RowTitles(run.Rows);
+    const auto title = run.DocTitles.find(row.Doc);
+    const std::string name =
+        FNaming.GetSheetName(row, run.Request.Options.CBGcIDEx, run.Request.Host.get(), TBatchNaming::SheetLabelOf(table),
+                             title == run.DocTitles.end() ? std::string() : title->second);
     if (!printedBefore) Check(xls.put_SheetNames(0, kContentsSheetName));
     Check(xls.AddSheet(name, &ok));
     Check(xls.SelectSheet(name, &ok));

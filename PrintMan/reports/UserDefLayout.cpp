@@ -214,7 +214,10 @@ public:
         ++row;
         while (row <= rows) {
           TCellRowRpt* s = T.RowRpt(row);
-          if (s->Level <= level || (s->Level == level + 1 && s->DefNode != lastChildDef)) {
+          // A total row takes the level of the list above it, but prints once whatever that list
+          // holds: the walk stops at it, so that an empty list does not skip it.
+          const bool total = s->PageType == tptTotal || s->PageType == tptSubTotal;
+          if (total || s->Level <= level || (s->Level == level + 1 && s->DefNode != lastChildDef)) {
             --row;
             break;
           }

@@ -228,6 +228,10 @@ std::string TransRealFormat(std::string_view text, std::string_view format);
 // The same with the format's parts read before (a layout reads each format once).
 std::string TransRealFormat(std::string_view text, const TParsedFormat& format);
 
+// A template's memo starting with this names the report's short name, which its workbook
+// sheets carry where the form has no number ("简称=人材机汇总表").
+inline constexpr std::string_view kShortNameKey = "简称=";
+
 inline constexpr std::string_view kMergeAcrossTypes = "合并单元不能跨类别";
 // The error of a row whose definition node is not in the tree.
 inline constexpr std::string_view kDataSourceDefError = "数据源定义错误:";

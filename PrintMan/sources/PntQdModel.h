@@ -202,6 +202,9 @@ public:
   double Hl = 0;
   double Qtjxf = 0, Qtjxfh = 0;
   TPntList<CLItem> Clmx;
+  // The quota's own quantity (Hl is it per BOQ unit): the analysis works its quantity per unit
+  // out exactly from it. Not a print field.
+  double FxQuantity = 0;
 };
 
 // A bill-of-quantities item.
@@ -217,6 +220,8 @@ public:
   std::string Grdjs;
   TPntList<CLItem> CLList;
   TPntList<TPntDeItem> DeList;
+  // The BOQ quantity the analysis divides by (1 for none). Not a print field.
+  double FxDivisor = 1;
 };
 
 // One data item (one print row group).

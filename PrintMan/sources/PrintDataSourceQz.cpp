@@ -8,6 +8,7 @@
 #include "base/core/services/LogServer.h"
 #include "base/core/text/TextHelpers.h"
 #include "biddata/frames/GcsjFrame.h"
+#include "biddata/frames/ProvisionalShares.h"
 #include "biddata/tables/QdXmmxb.h"
 #include "doc/Doc.h"
 #include "host/ObjDebugMacro.h"
@@ -187,6 +188,7 @@ std::shared_ptr<platform::XmlDocument> TPrintDataSource_QZ::BuildQdPrintData(TGc
   FOpenSubtotals.clear();
   TDoc* doc = frame.ParentDoc();
   PrintSourceMac().SetObject(doc);
+  FProvisionalShares = doc ? bid_provisional::ProvisionalShares(*doc) : std::map<const TQdbRec*, int64_t>{};
 
   TPntQdTable model;
   model.Alias = kModelAlias;

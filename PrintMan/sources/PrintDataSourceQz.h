@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -156,6 +157,9 @@ private:
   std::string FTableName;
   // The open subtotal of each division level (index = level - 2); an entry may be empty.
   std::vector<std::unique_ptr<TPntFbXjItem>> FOpenSubtotals;
+  // The provisional sum of each bill item of the document as the bills print it, in cents
+  // (bid_provisional::ProvisionalShares): an item's variable FxZgjhj.
+  std::map<const TQdbRec*, int64_t> FProvisionalShares;
 };
 
 }  // namespace printman

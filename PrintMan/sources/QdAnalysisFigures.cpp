@@ -1,10 +1,21 @@
 // The figures of the composite unit price analysis as it prints them. A reader checks the page
 // with the numbers on it, so every amount is worked out from the printed numbers: a quota line's
-// quantity per bill unit with the decimals it needs (at most six), its unit prices in cents, each
-// amount the two multiplied and rounded half up to the cent; the subtotals are the sums of the
-// printed amounts, the material amounts likewise, and the other material cost is what the
-// material subtotal leaves after the listed materials. The arithmetic is in whole cents and
-// millionths, so the page adds up exactly whatever the doubles of the row texts are.
+// quantity per BOQ unit, its unit prices in cents, each amount the two multiplied and rounded half
+// up to the cent; the subtotals are the sums of the printed amounts, the material amounts
+// likewise, and the other material cost is what the material subtotal leaves after the listed
+// materials. The arithmetic is in whole cents and exact fractions, so the page adds up exactly
+// whatever the doubles of the row texts are.
+//
+// The quantity per BOQ unit is the quota's quantity over the BOQ item's (1.654 / 165.39), a
+// fraction that rarely ends. It prints with the fewest decimals (at least four significant
+// digits, at most eight) for which the quota lines add up to the item's own figures in the file,
+// its 人工费, 材料费, 机械费 and 管理费 + 利润, which add up to its composite unit price: then the
+// lines add up to the subtotal, the subtotal to the composite unit price, and that is the bill's.
+// A file whose item figures no printing of the quantities reaches (it rounds them another way)
+// prints its own figures as the subtotal all the same, with the quantities that give the
+// quota lines the amounts of the exact fractions: the subtotal still adds up to the composite
+// unit price, and the quota lines differ from it by the file's rounding. A file whose item
+// figures do not add up to its composite unit price prints the sums of the quota lines.
 //
 // Variables (names of the print data's elements):
 //   quota item:  FxSl (quantity text), FxGldj (overhead and profit per quota unit), FxRghj,
@@ -16,6 +27,7 @@
 //                price)
 // Amounts of 0 are left out, so their cells stay empty.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,16 +46,84 @@ namespace printman {
 
 namespace {
 
-constexpr int64_t kMicro = 1000000;
+using TWide = __int128;
+
+// The most decimals a quantity per unit prints with.
+constexpr int kMaxDecimals = 8;
+
+TWide Pow10(int n) {
+  TWide p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+// a / b rounded half away from zero (b > 0).
+TWide RoundDiv(TWide a, TWide b) { return a >= 0 ? (2 * a + b) / (2 * b) : -((-2 * a + b) / (2 * b)); }
 
 int64_t FxCents(double x) { return std::llround(RoundFloat(2, x) * 100); }
-int64_t FxMicro(double x) { return std::llround(RoundFloat(6, x) * kMicro); }
 
-// Cents times millionths, rounded half away from zero to the cent.
-int64_t FxAmount(int64_t cents, int64_t micro) {
-  const __int128 product = static_cast<__int128>(cents) * micro;
-  const __int128 half = product < 0 ? -kMicro / 2 : kMicro / 2;
-  return static_cast<int64_t>((product + half) / kMicro);
+// A number as the decimal text it was read from: Units × 10^-Scale (up to nine decimals).
+struct TDecimal {
+  int64_t Units = 0;
+  int Scale = 0;
+};
+
+TDecimal ExactDecimal(double x) {
+  double scale = 1;
+  for (int k = 0; k <= 9; ++k, scale *= 10) {
+    const double v = x * scale;
+    if (std::fabs(v - std::nearbyint(v)) <= 1e-9 * std::max(1.0, std::fabs(v))) return {std::llround(v), k};
+  }
+  return {std::llround(x * 1e9), 9};
+}
+
+// A quantity per BOQ unit as the exact fraction Num / Den (Den > 0).
+struct TRatio {
+  TWide Num = 0, Den = 1;
+};
+
+TRatio RatioOf(double quantity, double per) {
+  const TDecimal q = ExactDecimal(quantity);
+  TDecimal d = ExactDecimal(per);
+  if (d.Units == 0) d = {1, 0};
+  TRatio r{TWide(q.Units) * Pow10(d.Scale), TWide(d.Units) * Pow10(q.Scale)};
+  if (r.Den < 0) r.Num = -r.Num, r.Den = -r.Den;
+  return r;
+}
+
+// A quantity as it prints: Units × 10^-Decimals.
+struct TPrinted {
+  TWide Units = 0;
+  int Decimals = 0;
+};
+
+TPrinted Rounded(const TRatio& r, int decimals) { return {RoundDiv(r.Num * Pow10(decimals), r.Den), decimals}; }
+
+// Cents times a printed quantity, and times the exact fraction, each to the cent.
+int64_t AmountOf(int64_t cents, const TPrinted& q) {
+  return static_cast<int64_t>(RoundDiv(TWide(cents) * q.Units, Pow10(q.Decimals)));
+}
+int64_t ExactAmount(int64_t cents, const TRatio& r) { return static_cast<int64_t>(RoundDiv(TWide(cents) * r.Num, r.Den)); }
+
+// The fewest decimals that show four significant digits of the fraction.
+int FirstDecimals(const TRatio& r) {
+  const TWide num = r.Num < 0 ? -r.Num : r.Num;
+  if (num == 0) return 0;
+  int d = 0;
+  while (d < kMaxDecimals && num * Pow10(d) < 1000 * r.Den) ++d;
+  return d;
+}
+
+// The fewest decimals from `first` on at which every price times the printed fraction is the
+// price times the exact fraction; the most there are when none is.
+template <size_t N>
+int DecimalsOfExactAmounts(const TRatio& r, const std::array<int64_t, N>& prices, int first) {
+  for (int d = first; d <= kMaxDecimals; ++d) {
+    const TPrinted q = Rounded(r, d);
+    if (std::all_of(prices.begin(), prices.end(), [&](int64_t p) { return AmountOf(p, q) == ExactAmount(p, r); }))
+      return d;
+  }
+  return kMaxDecimals;
 }
 
 // "1234.50", "-0.01"; empty for 0.
@@ -55,11 +135,12 @@ std::string FxMoney(int64_t cents) {
   return buf;
 }
 
-// Millionths with the decimals they need: "0.01", "0.00135", "1".
-std::string FxQuantity(int64_t micro) {
-  const int64_t whole = std::llabs(micro);
-  std::string text = (micro < 0 ? "-" : "") + std::to_string(whole / kMicro);
-  std::string decimals = std::to_string(kMicro + whole % kMicro).substr(1);
+// A printed quantity without trailing zeros: "0.01", "0.00135", "1".
+std::string FxQuantity(const TPrinted& q) {
+  const TWide whole = q.Units < 0 ? -q.Units : q.Units;
+  const TWide scale = Pow10(q.Decimals);
+  std::string text = (q.Units < 0 ? "-" : "") + std::to_string(static_cast<long long>(whole / scale));
+  std::string decimals = std::to_string(static_cast<long long>(scale + whole % scale)).substr(1);
   while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
   if (!decimals.empty()) text += "." + decimals;
   return text;
@@ -83,39 +164,78 @@ std::string LabourDayText(std::vector<double> prices) {
   return text.empty() ? text : text + "元/工日";
 }
 
-void AddItemFigures(TPntQdItem& qd, const std::vector<double>& unitLabourPrices) {
-  int64_t labour = 0, material = 0, machine = 0, feeAndProfit = 0;
-  for (const auto& de : qd.DeList) {
-    const int64_t quantity = FxMicro(de->Hl);
-    const int64_t fee = FxCents(de->Glf + de->Lrf);
-    const int64_t amounts[] = {FxAmount(FxCents(de->Rgf), quantity), FxAmount(FxCents(de->Clf), quantity),
-                               FxAmount(FxCents(de->Jxf), quantity), FxAmount(fee, quantity)};
-    FxSet(de->VarList, "FxSl", FxQuantity(quantity));
-    FxSet(de->VarList, "FxGldj", FxMoney(fee));
-    FxSet(de->VarList, "FxRghj", FxMoney(amounts[0]));
-    FxSet(de->VarList, "FxClhj", FxMoney(amounts[1]));
-    FxSet(de->VarList, "FxJxhj", FxMoney(amounts[2]));
-    FxSet(de->VarList, "FxGlhj", FxMoney(amounts[3]));
-    labour += amounts[0], material += amounts[1], machine += amounts[2], feeAndProfit += amounts[3];
+// A quota line: its quantity per BOQ unit and its four unit prices in cents (labour, material,
+// machine, overhead and profit).
+struct TQuotaLine {
+  TRatio Ratio;
+  std::array<int64_t, 4> Prices;
+};
+
+using TColumns = std::array<int64_t, 4>;
+
+TColumns LineSums(const std::vector<TQuotaLine>& lines, int decimals) {
+  TColumns sums{};
+  for (const TQuotaLine& line : lines) {
+    const TPrinted q = Rounded(line.Ratio, decimals);
+    for (size_t k = 0; k < 4; ++k) sums[k] += AmountOf(line.Prices[k], q);
   }
-  FxSet(qd.VarList, "FxRgxj", FxMoney(labour));
-  FxSet(qd.VarList, "FxClxj", FxMoney(material));
-  FxSet(qd.VarList, "FxJxxj", FxMoney(machine));
-  FxSet(qd.VarList, "FxGlxj", FxMoney(feeAndProfit));
+  return sums;
+}
+
+// The decimals the quota lines print with: the fewest at which they add up to the item's own
+// figures, when those add up to its composite unit price; else the fewest at which every line
+// has the amounts of its exact fraction.
+int QuotaDecimals(const std::vector<TQuotaLine>& lines, const TColumns& own, bool ownAddsUp) {
+  int first = 0;
+  for (const TQuotaLine& line : lines) first = std::max(first, FirstDecimals(line.Ratio));
+  if (ownAddsUp)
+    for (int d = first; d <= kMaxDecimals; ++d)
+      if (LineSums(lines, d) == own) return d;
+  int decimals = first;
+  for (const TQuotaLine& line : lines) decimals = std::max(decimals, DecimalsOfExactAmounts(line.Ratio, line.Prices, first));
+  return decimals;
+}
+
+void AddItemFigures(TPntQdItem& qd, const std::vector<double>& unitLabourPrices) {
+  std::vector<TQuotaLine> lines;
+  for (const auto& de : qd.DeList)
+    lines.push_back({RatioOf(de->FxQuantity, qd.FxDivisor),
+                     {FxCents(de->Rgf), FxCents(de->Clf), FxCents(de->Jxf), FxCents(de->Glf + de->Lrf)}});
+  const TColumns own{FxCents(qd.Rgf), FxCents(qd.Clf), FxCents(qd.Jxf), FxCents(qd.Glf + qd.Lrf)};
+  const bool ownAddsUp = !lines.empty() && own[0] + own[1] + own[2] + own[3] == FxCents(qd.Zhdj);
+  const int decimals = QuotaDecimals(lines, own, ownAddsUp);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    TPntDeItem& de = *qd.DeList.Item(static_cast<int32_t>(i));
+    const TPrinted quantity = Rounded(lines[i].Ratio, decimals);
+    FxSet(de.VarList, "FxSl", FxQuantity(quantity));
+    FxSet(de.VarList, "FxGldj", FxMoney(lines[i].Prices[3]));
+    const char* names[] = {"FxRghj", "FxClhj", "FxJxhj", "FxGlhj"};
+    for (size_t k = 0; k < 4; ++k) FxSet(de.VarList, names[k], FxMoney(AmountOf(lines[i].Prices[k], quantity)));
+  }
+  // The subtotal: the lines' sums, or the file's own figures where they add up to the composite
+  // unit price and the lines cannot reach them.
+  const TColumns subtotal = ownAddsUp ? own : LineSums(lines, decimals);
+  FxSet(qd.VarList, "FxRgxj", FxMoney(subtotal[0]));
+  FxSet(qd.VarList, "FxClxj", FxMoney(subtotal[1]));
+  FxSet(qd.VarList, "FxJxxj", FxMoney(subtotal[2]));
+  FxSet(qd.VarList, "FxGlxj", FxMoney(subtotal[3]));
 
   // The material subtotal splits into the amounts at prices (with the other material cost) and
   // those at provisional prices.
   int64_t listed = 0, provisionals = 0;
   for (const auto& c : qd.CLList) {
-    const int64_t quantity = FxMicro(c->Clhl);
-    const int64_t amount = FxAmount(FxCents(c->Cldj), quantity);
-    const int64_t provisional = FxAmount(FxCents(c->Zgdj), quantity);
+    const TRatio ratio = RatioOf(c->Clsl, qd.FxDivisor);
+    const std::array<int64_t, 2> prices{FxCents(c->Cldj), FxCents(c->Zgdj)};
+    const TPrinted quantity = Rounded(ratio, DecimalsOfExactAmounts(ratio, prices, FirstDecimals(ratio)));
+    const int64_t amount = AmountOf(prices[0], quantity);
+    const int64_t provisional = AmountOf(prices[1], quantity);
     FxSet(c->VarList, "FxSl", FxQuantity(quantity));
     FxSet(c->VarList, "FxHj", FxMoney(amount));
     FxSet(c->VarList, "FxZghj", FxMoney(provisional));
     listed += amount;
     provisionals += provisional;
   }
+  const int64_t material = subtotal[1];
   FxSet(qd.VarList, "FxQtcl", FxMoney(material - provisionals - listed));
   FxSet(qd.VarList, "FxClhjxj", FxMoney(material - provisionals));
   FxSet(qd.VarList, "FxZghjxj", FxMoney(provisionals));

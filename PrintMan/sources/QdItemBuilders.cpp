@@ -241,6 +241,8 @@ TPntQdItem* TPrintDataSource_QZ::AddQdItem(int32_t index, const TQdbRec* row, TP
   EvalInto<TPntCostFields>(*item, *row, kQdRates);
   item->QdZdxj = Eval(row->Cost(&TQdbCosts::Zdxj));
   item->Qdzgxj = Eval(row->Cost(&TQdbCosts::Zgxj));
+  if (auto share = FProvisionalShares.find(row); share != FProvisionalShares.end() && share->second != 0)
+    item->VarList.push_back({"FxZgjhj", FormatFloatEx(0, 2, static_cast<double>(share->second) / 100)});
   HookVars("SetQdSourceEx", std::array{Variant(index), Variant(FTableName)}, item->VarList);
   if (FOptions.OnlyCheck) {
     for (const auto& open : FOpenSubtotals) {
@@ -255,6 +257,7 @@ void TPrintDataSource_QZ::AddQdMaterials(int32_t index, const TQdbRec& row, TPnt
   TQdXmmxb& table = *FFrame->QdmxTable();
   double divisor = FrameValue(qd.Gcl);
   if (divisor == 0) divisor = 1;
+  qd.FxDivisor = divisor;
   double materialSum = 0;
   const TClmx& details = row.Clmx();
   for (int32_t j = 0; j < details.Count(); ++j) {
@@ -320,6 +323,8 @@ TPntDeItem* TPrintDataSource_QZ::AddDeItem(int32_t index, const TQdbRec& row, TP
   double divisor = IsFxb ? FrameValue(qd.Gcl) : 1;
   if (divisor == 0) divisor = 1;
   item->Hl = quantity / divisor;
+  item->FxQuantity = quantity;
+  qd.FxDivisor = divisor;
   EvalInto<TPntCostFields>(*item, row, kCostUnits);
   EvalInto<TPntCostFields>(*item, row, kCostTotals);
   HookVars("SetDeSourceEx", std::array{Variant(std::to_string(index)), Variant(FTableName)}, item->VarList);

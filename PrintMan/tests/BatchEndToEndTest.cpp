@@ -115,7 +115,9 @@ TEST_F(BatchEndToEnd, BidFileToWorkbooksWithContentsSheet) {
   const std::string xlsx = FDir / "out/报表.xlsx";
   runner.RunBatch(selection.Request(xls, btExcel, bmMerged));
   runner.RunBatch(selection.Request(xlsx, btExcel, bmMerged));
-  const std::string project = TBatchNaming::ParentDocName(FUnit) + "【" + FUnit->Head.Name + "】";
+  // Sheets are named by the report (a template without a form number) and the document's title
+  // in the PDF outline: a unit project whose name no other document has goes by that name.
+  const std::string project = "【" + FUnit->Head.Name + "】";
   const std::string sheet1 = "分部分项工程量清单" + project;
   std::string out;
   ASSERT_EQ(testing_support::RunPython(R"(

@@ -7,6 +7,7 @@
 #include "PrintMan/batch/BatchNaming.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
@@ -118,6 +119,46 @@ TEST_F(BatchNaming, DisplayNamesAndMacroHost) {
   host.Answer = "";
   host.Succeeds = true;
   EXPECT_EQ(FNaming.GetSheetName(Row(unit, "表4"), false, &host), "表43");
+}
+
+// The sheets of a merged workbook are named by the report's label (its form number, else its
+// name) and the document's title in the PDF outline, whole within a sheet name's 31
+// characters: two unit projects of one name as the outline numbers them. A title too long for
+// the label gives way to the document's own name, or, when a sheet has that name already (the
+// report once more), to the document's number.
+TEST_F(BatchNaming, SheetsAreNamedByLabelAndOutlineTitle) {
+  AddDoc("某职业技术学院实训楼及配套工程", 0);
+  TDoc* single = AddDoc("2#门卫室", 1);
+  TDoc* first = AddDoc("建筑与装饰工程", 2);
+  TDoc* twin = AddDoc("建筑与装饰工程", 2);
+  const std::vector<TBatchRow> rows{Row(first, "综合单价分析表"), Row(twin, "综合单价分析表")};
+  std::map<const TDoc*, std::string> titles = TBatchNaming::RowTitles(rows);
+  EXPECT_EQ(titles[single], "2#门卫室");
+  EXPECT_EQ(titles[first], "2#门卫室－建筑与装饰工程");
+  EXPECT_EQ(titles[twin], "2#门卫室－建筑与装饰工程（2）");
+  EXPECT_EQ(titles.size(), 4u) << "the project too";
+
+  struct TCase {
+    TDoc* doc;
+    const char* report;
+    const char* label;
+    const char* name;
+  };
+  const TCase cases[] = {
+      {first, "综合单价分析表", "表-09", "表-09【2#门卫室－建筑与装饰工程】"},
+      {twin, "综合单价分析表", "表-09", "表-09【2#门卫室－建筑与装饰工程（2）】"},
+      {first, "人材机汇总表", "", "人材机汇总表【2#门卫室－建筑与装饰工程】"},
+      {first, "需评审材料及设备的清单消耗量表", "", "需评审材料及设备的清单消耗量表【2#门卫室－建筑与装饰工程】"},
+      {twin, "需评审材料及设备的清单消耗量表", "", "需评审材料及设备的清单消耗量表【建筑与装饰工程】"},
+      {twin, "需评审材料及设备的清单消耗量表", "", "需评审材料及设备的清单消耗量表【4】"},
+  };
+  for (const TCase& c : cases) {
+    const std::string name = FNaming.GetSheetName(Row(c.doc, c.report), true, nullptr, c.label, titles[c.doc]);
+    EXPECT_EQ(name, c.name);
+    EXPECT_LE(platform::Utf8Length(name), 31u) << name;
+  }
+  EXPECT_EQ(FNaming.GetSheetName(Row(twin, "综合单价分析表"), false, nullptr, "表-09", titles[twin]), "4综合单价分析表")
+      << "without the project the document's number and the report name";
 }
 
 TEST_F(BatchNaming, SanitizeFileNameCases) {

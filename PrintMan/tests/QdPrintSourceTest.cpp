@@ -275,7 +275,7 @@ TEST(QdPrintSource, AnalysisFiguresAddUpAsPrinted) {
       {"machine amounts (4.968, 6.24)", qd + "DEList/TPntDeItem/FxJxhj", "4.97 6.24"},
       {"overhead and profit amounts (3.6774, 2.097)", qd + "DEList/TPntDeItem/FxGlhj", "3.68 2.10"},
       {"subtotals", qd + "FxRgxj | " + qd + "FxClxj | " + qd + "FxJxxj | " + qd + "FxGlxj", "8.04 0.13 11.21 5.78"},
-      {"material quantities", qd + "AllCLList/CLItem/FxSl", "0.011997 0.001"},
+      {"material quantities (10.38 / 865.2, four significant digits)", qd + "AllCLList/CLItem/FxSl", "0.012 0.001"},
       {"material amounts at price", qd + "AllCLList/CLItem/FxHj", "0.05"},
       {"at provisional price (0.065 half up)", qd + "AllCLList/CLItem/FxZghj", "0.07"},
       {"other material cost", qd + "FxQtcl", "0.01"},
@@ -288,6 +288,93 @@ TEST(QdPrintSource, AnalysisFiguresAddUpAsPrinted) {
 
   report->IsFxb = false;
   EXPECT_EQ(Select(TPrintDataSource_QZ::CreatePrintSource(doc.Jjb, *report), "//FxSl"), "") << "only the analysis";
+}
+
+// The quantity per BOQ unit of a quota line is the quota's quantity over the item's, a fraction
+// that rarely ends (1.654 / 165.39 = 0.0100006…). Six decimals (0.010001) would give 58.31 for
+// labour where the file has 58.30: the quantity prints with the fewest decimals at which the
+// lines add up to the item's own figures, which add up to its composite unit price. A file whose
+// figures no printing reaches keeps them as the subtotal; one whose figures do not add up to the
+// composite unit price gets the lines' sums.
+TEST(QdPrintSource, AnalysisQuantitiesGiveTheItemsOwnFigures) {
+  struct TCase {
+    const char* what;
+    const char* rgf;   // the item's own labour cost per unit
+    const char* zhdj;  // and its composite unit price
+    const char* quantity;
+    const char* amounts;    // of the quota line: labour, material, overhead and profit
+    const char* subtotals;  // labour, material, overhead and profit
+  };
+  const TCase cases[] = {
+      {"the file's figures reached", "58.30", "130.01", "0.01", "58.30 52.47 19.24", "58.30 52.47 19.24"},
+      {"figures no quantity reaches stay the subtotal", "58.31", "130.02", "0.01", "58.30 52.47 19.24",
+       "58.31 52.47 19.24"},
+      {"figures that do not add up give way to the lines", "58.31", "131.00", "0.01", "58.30 52.47 19.24",
+       "58.30 52.47 19.24"},
+  };
+  for (const TCase& c : cases) {
+    qd_fixture::TQdDocument doc;
+    doc.Resource("R001", "综合工日", "", "1", "150");
+    TGcsjFrame& j = *doc.Jjb;
+    using qd_fixture::TQdDocument;
+    TQdDocument::Row(j, 1, 0, "", "分部分项清单", "", "0");
+    TQdbRec& item = TQdDocument::Row(j, 2, 2, "011204003001", "块料墙面", "165.39", "1");
+    item.Zhdj = c.zhdj, item.Rgf = c.rgf, item.Clf = "52.47", item.Glf = "11.54", item.Lr = "7.70";
+    TQdbRec& quota = TQdDocument::Row(j, 3, 3, "B0001", "块料墙面", "1.654", "1");
+    quota.Rgf = "5830", quota.Clf = "5247", quota.Glf = "1154.4", quota.Lr = "769.6";
+    auto report = qd_fixture::SysSourceReport({});
+    report->IsFxb = true;
+    const std::string xml = TPrintDataSource_QZ::CreatePrintSource(doc.Jjb, *report);
+    const std::string qd = "XMList/TPntXmItem/QDList/TPntQdItem/";
+    const std::string de = qd + "DEList/TPntDeItem/";
+    EXPECT_EQ(Select(xml, de + "FxSl"), c.quantity) << c.what;
+    EXPECT_EQ(Select(xml, de + "FxRghj | " + de + "FxClhj | " + de + "FxGlhj"), c.amounts) << c.what;
+    EXPECT_EQ(Select(xml, qd + "FxRgxj | " + qd + "FxClxj | " + qd + "FxGlxj"), c.subtotals) << c.what;
+  }
+}
+
+// The bill's provisional sums have one source, the provisional materials table: its total is
+// shared out over the items with a provisional price, in proportion to that price times the
+// quantity, so that the items and any run of them add up to it; the bill frame's ZGJHJ (what the
+// summaries' macros ask) gives the same sums. Without amounts in that table each item keeps its
+// price times its quantity.
+TEST(QdPrintSource, ProvisionalSumsAreSharesOfTheMaterialsTable) {
+  struct TCase {
+    const char* what;
+    const char* table;   // the materials table's amount, "" for none
+    const char* shares;  // of the three items
+    const char* jjb;     // ZGJHJ of the whole item table
+    const char* first;   // ZGJHJ of the rows up to the second item
+  };
+  const TCase cases[] = {
+      {"the table's 999.97 shared by 100 : 200 : 700.01", "999.97", "100.00 199.99 699.98", "999.97", "100"},
+      {"no amount in the table", "", "100.00 200.00 700.01", "1000.01", "100"},
+  };
+  for (const TCase& c : cases) {
+    qd_fixture::TQdDocument doc;
+    auto table = std::make_unique<TRcjhzb>(doc.Doc);
+    table->SetTableName("Q_ZGCLB");
+    auto* provisional = static_cast<TRcjhzb*>(doc.Doc->AddTable(std::move(table)));
+    auto material = std::make_unique<TRcjRec>();
+    material->deep = 1, material->Cldm = "C001", material->Je = c.table;
+    provisional->recs()->Add(std::move(material));
+    TGcsjFrame& j = *doc.Jjb;
+    using qd_fixture::TQdDocument;
+    TQdDocument::Row(j, 1, 0, "", "分部分项清单", "", "0");
+    const std::pair<const char*, const char*> items[] = {{"10", "10"}, {"20", "10"}, {"70.001", "10"}};
+    int n = 0;
+    for (const auto& [price, quantity] : items)
+      TQdDocument::Row(j, 2, 2, "01010100100" + std::to_string(++n), "项目", quantity, "1").Zgdj = price;
+    auto report = qd_fixture::SysSourceReport({});
+    const std::string xml = TPrintDataSource_QZ::CreatePrintSource(doc.Jjb, *report);
+    EXPECT_EQ(Select(xml, "//TPntQdItem/FxZgjhj"), c.shares) << c.what;
+    TVarList all{Variant(int32_t(0)), Variant(int32_t(-1))}, first{Variant(int32_t(0)), Variant(int32_t(2))};
+    Variant value;
+    ASSERT_TRUE(j.ExpGetFunc("ZGJHJ", all, value)) << c.what;
+    EXPECT_EQ(value.AsString(), c.jjb) << c.what;
+    ASSERT_TRUE(j.ExpGetFunc("ZGJHJ", first, value)) << c.what;
+    EXPECT_EQ(value.AsString(), c.first) << c.what;
+  }
 }
 
 // The built-in source hands its document on without a text; the layout's node is the same tree

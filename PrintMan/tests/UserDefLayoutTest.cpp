@@ -214,3 +214,60 @@ TEST(UserDefLayout, BoundCellsEvaluateTheirUserAttributesOnEveryLine) {
 }
 
 }  // namespace printman
+
+namespace printman {
+
+// A total row below a nested list takes that list's level, yet prints once whatever the lists
+// hold: with no sub-item anywhere it still goes into its own block, at its template height, so
+// the form's 合计 line is as high as the template makes it and keeps its rules.
+TEST(UserDefLayout, ATotalRowBelowAnEmptyListStillPrints) {
+  report_test::RegisterReportClass();
+  const char* sample = R"(<VqDataPacket Name="P">
+  <Items _ItemType="Item"><Item Mc="m" _AtrAlias="名称=Mc">
+    <Subs _ItemType="Sub"><Sub Code="c" _AtrAlias="编码=Code"/></Subs></Item></Items>
+</VqDataPacket>)";
+  struct TCase {
+    const char* what;
+    const char* data;
+  };
+  const TCase cases[] = {
+      {"no item has sub-items", R"(<VqDataPacket Name="P"><Items><Item Mc="甲"><Subs/></Item><Item Mc="乙"/></Items></VqDataPacket>)"},
+      {"the first item has sub-items",
+       R"(<VqDataPacket Name="P"><Items><Item Mc="甲"><Subs><Sub Code="1"/></Subs></Item></Items></VqDataPacket>)"},
+      {"no item at all", R"(<VqDataPacket Name="P"><Items/></VqDataPacket>)"},
+  };
+  for (const TCase& c : cases) {
+    TUserDefReportBase t(nullptr);
+    platform::XmlDocument sampleDoc;
+    sampleDoc.LoadText(sample);
+    t.DataSource().LoadFromXml(sampleDoc.DocumentElement(), "", 0);
+    t.SetRowCount(3);
+    t.SetColCount(2);
+    t.RowRpt(1)->DataSource = "Items.Item";
+    t.RowRpt(1)->Level = 1;
+    t.RowRpt(2)->DataSource = "Subs.Sub";
+    t.RowRpt(2)->Level = 2;
+    t.RowRpt(3)->PageType = tptTotal;
+    t.SetCellValue(1, 3, "合计");
+    t.SetCellValue(2, 3, "[2]");
+    for (int32_t r = 1; r <= 3; ++r) {
+      if (r < 3) t.RowRpt(r)->PageType = tptBody;
+      t.RowRpt(r)->SetHeight(r == 3 ? 80 : 56);
+    }
+    t.SetOptionBit(uoUseTotalFmtDef, true);
+    t.BaseFontSize = 32;
+    platform::XmlDocument data;
+    data.LoadText(c.data);
+    TPrnTable pages(nullptr);
+    t.CreatePages(TUserDefReportBase::GetRootNode(data), pages, false);
+    const TPrnPage* total = nullptr;
+    for (const auto& block : pages.PageData)
+      if (block->PageType == prtTotal) total = block.get();
+    ASSERT_NE(total, nullptr) << c.what;
+    ASSERT_EQ(total->RowCount(), 1) << c.what;
+    EXPECT_EQ(total->GetRow(1)->Height, 80) << c.what;
+    EXPECT_EQ(total->GetCell(1, 1)->Value, "合计") << c.what;
+  }
+}
+
+}  // namespace printman

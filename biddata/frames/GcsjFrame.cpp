@@ -1,8 +1,12 @@
 #include "biddata/frames/GcsjFrame.h"
 
+#include <algorithm>
+#include <map>
+
 #include "base/core/streams/Streams.h"
-#include "doc/Doc.h"
 #include "biddata/frames/BidFrames.h"
+#include "biddata/frames/ProvisionalShares.h"
+#include "doc/Doc.h"
 
 TGcsjFrame::TGcsjFrame(TDoc* doc) : TBidFrame(doc) {
   SetBillFrameIdentity(kTblGcsjFrame);
@@ -71,6 +75,16 @@ int32_t TGcsjFrame::DispatchMsg(TDataPageBase* sender, TDocMessage& message) {
 bool TGcsjFrame::ExpGetFunc(const std::string& name, TVarList& params, Variant& value) {
   if ((name == "RECBYMC" || name == "RECLINESTATUS") && params.size() == 1)
     return FQdmxTable->ExpGetFunc(name, params, value);
+  if (name == "ZGJHJ" && params.size() == 2 && ParentDoc()) {
+    const std::map<const TQdbRec*, int64_t> shares = bid_provisional::ProvisionalShares(*ParentDoc());
+    const int32_t first = std::max(params[0].AsInteger(), 0);
+    const int32_t last = params[1].AsInteger() < 0 ? QdmxCount() : std::min(params[1].AsInteger(), QdmxCount());
+    int64_t cents = 0;
+    for (int32_t i = first; i < last; ++i)
+      if (auto it = shares.find(GetQdmxRec(i)); it != shares.end()) cents += it->second;
+    value = Variant(static_cast<double>(cents) / 100);
+    return true;
+  }
   return TBidFrame::ExpGetFunc(name, params, value);
 }
 

@@ -76,7 +76,9 @@ public:
   // 11000 fills the memos from obj (a TQdbRec) or empties them and answers 0; others as every
   // bid frame.
   int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& message) override;
-  // "RECBYMC" and "RECLINESTATUS" (one argument) as the item table answers them.
+  // "RECBYMC" and "RECLINESTATUS" (one argument) as the item table answers them; "ZGJHJ"
+  // (first, last) the provisional sums of the items of rows first up to last (not included; -1:
+  // to the end) as the bills print them (bid_provisional::ProvisionalShares), in yuan.
   bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
   // The frame's form, the item table's form, ViewXmtz, ViewGznr. A stream of another table type
   // (also one of the reviewed-items frame, which shares the file identity) is refused with

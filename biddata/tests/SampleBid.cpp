@@ -43,6 +43,16 @@ std::string Qty(TMilli milli) {
   return buf;
 }
 
+// Ten-thousandths as Qty writes thousandths when they are whole thousandths, else with four
+// decimals: "1420.50", "2767.5803".
+using TDeciMilli = int64_t;
+std::string Qty4(TDeciMilli units) {
+  if (units % 10 == 0) return Qty(units / 10);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld.%04lld", static_cast<long long>(units / 10000), static_cast<long long>(units % 10000));
+  return buf;
+}
+
 // A quota item's quantity in billionths: the bill item's quantity (thousandths) times a ratio
 // (thousandths) over the quota unit (1 to 1000 bill units), without rounding, so that the
 // quota quantity per bill unit is the short decimal ratio / unit.
@@ -677,30 +687,41 @@ private:
     return 1000;
   }
 
-  // The quantity of a quota item of a bill item of `itemQty` thousandths, in billionths.
-  static TNano QuotaQuantity(const TQuotaDef& q, TMilli itemQty) { return itemQty * RatioOf(q) * 1000 / q.Factor; }
+  // The quantity of a quota item of a bill item of `itemQty` thousandths, in billionths: in the
+  // shipped sample exactly the bill's quantity times the ratio over the quota unit; in the files
+  // of other seeds rounded to three decimals of the quota unit, as pricing programs keep it, so
+  // that the quantity per bill unit is a fraction that does not end (1.654 / 165.39).
+  TNano QuotaQuantity(const TQuotaDef& q, TMilli itemQty) const {
+    if (FOptions.Seed == 0) return itemQty * RatioOf(q) * 1000 / q.Factor;
+    return RoundDiv(itemQty * RatioOf(q), 1000 * q.Factor) * 1000000;
+  }
+
+  // A cost per quota unit spread over the bill item: its cost times the quota quantity over
+  // the bill quantity, to the cent.
+  static TCents PerBillUnit(TCents cost, TNano quota, TMilli itemQty) {
+    return MulDiv(cost, quota, itemQty * 1000000);
+  }
 
   // A bill item's costs per bill unit are those its analysis prints: for each quota item its cost
-  // per quota unit times its quantity per bill unit (ratio / quota unit, a short decimal),
-  // rounded to the cent, summed over the quota items. Overhead and profit print as one figure,
-  // so the profit is that figure less the overhead.
+  // per quota unit times its quantity per bill unit (the quota's quantity over the bill item's;
+  // a short decimal in the shipped sample), rounded to the cent, summed over the quota items.
+  // Overhead and profit print as one figure, so the profit is that figure less the overhead.
   TItemFigures Figures(const TItemDef& item, const TUnitDef& unit, int copy) const {
     TItemFigures f;
     f.Qty = ItemQty(item, unit, copy);
     TCents feeAndProfit = 0;
     for (const TQuotaDef& q : item.Quotas) {
       const TQuotaCosts c = CostsOf(q);
-      const TMilli ratio = RatioOf(q);
-      const int64_t per = 1000 * q.Factor;
-      f.Labour += RoundDiv(c.Labour * ratio, per);
-      f.Material += RoundDiv(c.Material * ratio, per);
-      f.Machine += RoundDiv(c.Machine * ratio, per);
-      f.Overhead += RoundDiv(c.Overhead * ratio, per);
-      feeAndProfit += RoundDiv((c.Overhead + c.Profit) * ratio, per);
+      const TNano quota = QuotaQuantity(q, f.Qty);
+      f.Labour += PerBillUnit(c.Labour, quota, f.Qty);
+      f.Material += PerBillUnit(c.Material, quota, f.Qty);
+      f.Machine += PerBillUnit(c.Machine, quota, f.Qty);
+      f.Overhead += PerBillUnit(c.Overhead, quota, f.Qty);
+      feeAndProfit += PerBillUnit(c.Overhead + c.Profit, quota, f.Qty);
       TCents provisional = 0;
       for (const TUse& u : q.Uses)
         if (FDefs.at(u.Res)->Flags & kProvisional) provisional += RoundDiv(u.PerUnit * FPrices.at(u.Res), 1000);
-      f.Provisional += RoundDiv(provisional * ratio, per);
+      f.Provisional += PerBillUnit(provisional, quota, f.Qty);
     }
     f.Profit = feeAndProfit - f.Overhead;
     f.Unit = f.Labour + f.Material + f.Machine + f.Overhead + f.Profit;
@@ -729,7 +750,7 @@ private:
                         {"利润", Money(c.Profit)},
                         {"单价构成文件", unit.Program}});
     for (const TUse& u : q.Uses) {
-      const TMilli used = MulDiv(u.PerUnit, qq, 1000000000);
+      const TDeciMilli used = Used(u, qq);
       FUsed[u.Res] += used;
       const TResDef& r = *FDefs.at(u.Res);
       if (r.Kind != kMaterial && !FOptions.QuotaLabourAndMachines) continue;
@@ -738,16 +759,23 @@ private:
                           {"规格型号", r.SizeModel},
                           {"单位", r.Unit},
                           {"消耗量", Qty(u.PerUnit)},
-                          {"数量", Qty(used)},
+                          {"数量", Qty4(used)},
                           {"单价", Money(FPrices.at(r.Code))},
-                          {"合价", Money(RoundDiv(used * FPrices.at(r.Code), 1000))}});
+                          {"合价", Money(RoundDiv(used * FPrices.at(r.Code), 10000))}});
     }
     x.Close();
   }
 
+  // What a quota item of `qq` billionths uses of a resource, in ten-thousandths: thousandths
+  // in the shipped sample, four decimals in the files of other seeds.
+  TDeciMilli Used(const TUse& u, TNano qq) const {
+    if (FOptions.Seed == 0) return MulDiv(u.PerUnit, qq, 1000000000) * 10;
+    return MulDiv(u.PerUnit, qq, 100000000);
+  }
+
   TCents ResourceTotal(const std::string& code) const {
     auto it = FUsed.find(code);
-    return it == FUsed.end() ? 0 : RoundDiv(it->second * FPrices.at(code), 1000);
+    return it == FUsed.end() ? 0 : RoundDiv(it->second * FPrices.at(code), 10000);
   }
 
   // The unit project's file; `unitTotal` receives its cost.
@@ -1024,7 +1052,7 @@ private:
                      {"材料名称", r.Name},
                      {"规格型号", r.SizeModel},
                      {"单位", r.Unit},
-                     {"数量", Qty(it->second)},
+                     {"数量", Qty4(it->second)},
                      {"定额价", Money(r.Base ? r.Base : FPrices.at(r.Code))},
                      {"市场价", Money(FPrices.at(r.Code))},
                      {"合价", Money(ResourceTotal(r.Code))},
@@ -1067,7 +1095,7 @@ private:
         const std::string code = Code("ZG", ++k, 3);
         x.Leaf("暂估材料", {{"序号", std::to_string(k)}, {"招标编码", code}, {"材料代码", r->Code},
                             {"材料名称", r->Name}, {"规格型号", r->SizeModel}, {"单位", r->Unit},
-                            {"暂估数量", Priced(Qty(FUsed.at(r->Code)))}, {"暂估单价", Money(FPrices.at(r->Code))},
+                            {"暂估数量", Priced(Qty4(FUsed.at(r->Code)))}, {"暂估单价", Money(FPrices.at(r->Code))},
                             {"暂估合价", Priced(Money(ResourceTotal(r->Code)))}, {"备注", "材料暂估价"}});
       }
       x.Close();
@@ -1094,7 +1122,7 @@ private:
       int k = 0;
       for (const TResDef* r : list)
         x.Leaf("发包人材料", {{"序号", std::to_string(++k)}, {"材料代码", r->Code}, {"材料名称", r->Name},
-                              {"规格型号", r->SizeModel}, {"单位", r->Unit}, {"数量", Qty(FUsed.at(r->Code))},
+                              {"规格型号", r->SizeModel}, {"单位", r->Unit}, {"数量", Qty4(FUsed.at(r->Code))},
                               {"单价", Money(FPrices.at(r->Code))}, {"交货方式", "送货到现场"},
                               {"送达地点", "施工现场"}, {"备注", ""}});
       x.Close();
@@ -1105,7 +1133,7 @@ private:
         int k = 0;
         for (const TResDef* r : list)
           x.Leaf("差额调整材料", {{"序号", std::to_string(++k)}, {"材料代码", r->Code}, {"材料名称", r->Name},
-                                  {"规格型号", r->SizeModel}, {"单位", r->Unit}, {"数量", Qty(FUsed.at(r->Code))},
+                                  {"规格型号", r->SizeModel}, {"单位", r->Unit}, {"数量", Qty4(FUsed.at(r->Code))},
                                   {"风险系数", "5.00"}, {"基准单价", Money(r->Base)},
                                   {"投标单价", Priced(Money(FPrices.at(r->Code)))}, {"备注", "风险幅度±5%"}});
         x.Close();
@@ -1274,7 +1302,7 @@ private:
   TSampleOptions FOptions;
   std::map<std::string, TCents, std::less<>> FPrices;
   std::map<std::string, const TResDef*, std::less<>> FDefs;
-  std::map<std::string, TMilli, std::less<>> FUsed;  // of the unit project being written
+  std::map<std::string, TDeciMilli, std::less<>> FUsed;  // of the unit project being written
 };
 
 void CommitAside(const std::string& path, const std::vector<TEntry>& entries) {

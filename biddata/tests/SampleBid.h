@@ -15,7 +15,9 @@ namespace sample_bid {
 
 struct TSampleOptions {
   // 0: the shipped sample. Other values change every quantity by up to 20 % and every resource
-  // price by up to 10 %, the same for every run with that value.
+  // price by up to 10 %, the same for every run with that value, and keep quota quantities to
+  // three decimals (a quota's quantity per bill unit a fraction that does not end, 1.654 /
+  // 165.39) and the resources' quantities to four.
   uint32_t Seed = 0;
   // Every bill item written this many times over (1 to 1000), for larger bills.
   int Copies = 1;

@@ -5,7 +5,8 @@
 //
 // Without options it writes the sample shipped in share/examples/ (regenerate it with
 // `build/tools/bid/make_sample_bid share/examples/sample-tender.ZWQ share/examples/sample-tender.ZWQX`).
-// --seed changes quantities and prices, --copies repeats every bill item, --data-type makes a
+// --seed changes quantities and prices (and keeps quota quantities to three decimals, resource
+// quantities to four, as pricing programs do), --copies repeats every bill item, --data-type makes a
 // file of another data type (1 to 8; 4, a tender control price, by default; 3, a bill of
 // quantities, without prices; with --with-prices it keeps its estimate's prices, as a tenderer's
 // file may; 7, a final account, with its settlement figures). The second name also gets the file

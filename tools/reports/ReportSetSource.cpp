@@ -26,6 +26,7 @@ using printman::TCell;
 using printman::TCellRowRpt;
 using printman::TOptionTblRec;
 using printman::TUserDefReportBase;
+using printman::kShortNameKey;
 
 // -- Reading the source ------------------------------------------------------------------------
 
@@ -59,6 +60,22 @@ double NumberAttr(const std::string& file, platform::XmlNode node, std::string_v
 
 int32_t Units(double mm) { return static_cast<int32_t>(std::lround(mm * 10)); }
 
+// Whether a cell's sides, 上 下 左 右, are ruled by the 框 text: 全 all four, 无 none, otherwise
+// the sides it names.
+bool BorderSide(std::string_view border, std::string_view side) {
+  return border == "全" || (border != "无" && border.find(side) != std::string_view::npos);
+}
+
+bool IsBorderText(std::string_view border) {
+  if (border == "全" || border == "无") return true;
+  if (border.empty() || border.size() % 3 != 0) return false;
+  for (size_t i = 0; i < border.size(); i += 3) {
+    const std::string_view side = border.substr(i, 3);
+    if (side != "上" && side != "下" && side != "左" && side != "右") return false;
+  }
+  return true;
+}
+
 // The settings a cell takes from its column, its row and its own attributes, the later ones
 // winning.
 struct TLook {
@@ -68,7 +85,7 @@ struct TLook {
   std::optional<int> FontSize;
   std::optional<bool> Bold;
   std::optional<bool> Wrap;
-  std::optional<std::string> Border;  // 全 (all four), 无, 下 (bottom only), 上下
+  std::optional<std::string> Border;  // 全 (all four), 无, or the sides by their letters: 下, 上下, 左右上 ...
 
   void Read(const std::string& file, platform::XmlNode node) {
     if (auto a = Attr(node, "对齐"); !a.empty()) {
@@ -89,8 +106,7 @@ struct TLook {
     if (node.HasAttribute("折行")) Wrap = YesAttr(node, "折行");
     if (node.HasAttribute("框")) {
       Border = Attr(node, "框");
-      if (*Border != "全" && *Border != "无" && *Border != "下" && *Border != "上下")
-        Fault(file, "框=\"" + *Border + "\" 应为 全、无、下 或 上下");
+      if (!IsBorderText(*Border)) Fault(file, "框=\"" + *Border + "\" 应为 全、无 或 上、下、左、右 的组合");
     }
   }
   void Over(const TLook& o) {
@@ -122,11 +138,10 @@ void ApplyBorder(TCell& cell, const std::string& border) {
   using grid::btNone;
   using grid::btSingle;
   TCellStyle& s = cell.Style();
-  const bool all = border == "全";
-  s.BLeft = all ? btSingle : btNone;
-  s.BRight = all ? btSingle : btNone;
-  s.BTop = all || border == "上下" ? btSingle : btNone;
-  s.BBottom = all || border == "下" || border == "上下" ? btSingle : btNone;
+  s.BLeft = BorderSide(border, "左") ? btSingle : btNone;
+  s.BRight = BorderSide(border, "右") ? btSingle : btNone;
+  s.BTop = BorderSide(border, "上") ? btSingle : btNone;
+  s.BBottom = BorderSide(border, "下") ? btSingle : btNone;
 }
 
 void ApplyLook(TCell& cell, const TLook& look) {
@@ -164,6 +179,8 @@ public:
     T.HzTable = YesAttr(root, "汇总表");
     T.SubHzTable = YesAttr(root, "汇总子表");
     T.SetOptionBit(printman::uoIsTotal2, YesAttr(root, "合计每页"));
+    // 简称: the short name of a form the standard does not number, for its workbook sheets.
+    if (const std::string shortName = Attr(root, "简称"); !shortName.empty()) T.Memo = std::string(kShortNameKey) + shortName;
     // Totals and page subtotals print with the look of their template rows.
     T.SetOptionBit(printman::uoUseTotalFmtDef, true);
     if (T.XgTable.empty()) Fault(FFile, "缺少 关联表");
@@ -201,6 +218,9 @@ private:
     p.Right = NumberAttr(FFile, root, "右边距", 1.5);
     p.Rate = 100;
     p.StartPageNum = 1;
+    // 满页="是": the table's frame reaches down to the foot of every page (the rows of type 满页
+    // fill what the table leaves).
+    p.Bgmy = YesAttr(root, "满页");
     const std::string foot = Attr(root, "页脚", "第%页码%页  共%总页数%页");
     p.PageFoot.Enabled = !foot.empty();
     p.PageFoot.Mid = foot;

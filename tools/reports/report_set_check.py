@@ -25,7 +25,11 @@ against the bid file's own figures (its XML, read here independently of the prog
   with a title of its own for each document, each bill item's description whole on the page of
   its code with every feature and work-content line starting a line, and in the workbooks the
   description cells line by line in rows high enough and never across a page break, no merged
-  area hiding a text, footers that number each printed page, whole sheet names where they fit.
+  area hiding a text, footers that number each printed page;
+- every page adds up as printed (check_printed_arithmetic): every row of the resource lists its
+  quantity times its price, the analysis's 工程量 as 表-08's, 表-08's 暂估价 合计 as 表-12-2's, the
+  合计 line of 表-11 a full line with its rule, 总说明's frame as high as the page, and every sheet
+  name whole, its own and made of the form and the document's outline title.
 
     report_set_check.py BID_FILE PDF [WORKBOOK ...]
 
@@ -795,12 +799,35 @@ def analysis_blocks(lines):
 
 
 def provisional_of(u, table):
-    """The provisional sum of a bill of the unit as the bill prints it, by division."""
+    """The provisional sum of a bill of the unit as the bill prints it, by division: the items'
+    shares of the provisional materials table (provisional_shares)."""
     t = u.root.find(table)
-    out = []
-    for d in (t.findall("分部") if t is not None else []):
-        out.append((d, sum(int(half_up(Decimal(i.get("暂估价")) * Decimal(i.get("工程量"))) * 100)
-                           for i in d.iter("清单项目") if i.get("暂估价"))))
+    shares = provisional_shares(u)
+    return [(d, sum(shares.get(id(i), 0) for i in d.iter("清单项目"))) for d in (t.findall("分部") if t is not None else [])]
+
+
+def provisional_shares(u):
+    """Cents by bill item (its id): the total of the unit's provisional materials table (暂估材料明细)
+    shared out over the items of its bills that have a provisional price, in proportion to that
+    price times the quantity, each share what the items up to it take of the total, rounded half
+    up, less what those before took; without that total each item's price times its quantity."""
+    from fractions import Fraction
+    items = [i for t in ("分部分项工程量清单", "单价措施项目清单") if u.root.find(t) is not None
+             for i in u.root.find(t).iter("清单项目") if i.get("暂估价")]
+    weights = [Fraction(Decimal(i.get("暂估价")) * Decimal(i.get("工程量")) * 100) for i in items]
+    total = sum_of(u.root, "暂估材料明细", "暂估材料", "暂估合价")
+    whole = sum(weights)
+
+    def rounded(x):
+        return int(x + Fraction(1, 2)) if x >= 0 else -int(-x + Fraction(1, 2))
+    if not total or not whole:
+        return {id(i): rounded(w) for i, w in zip(items, weights)}
+    out, before, given = {}, Fraction(0), 0
+    for i, w in zip(items, weights):
+        before += w
+        up_to = rounded(total * before / whole)
+        out[id(i)] = up_to - given
+        given = up_to
     return out
 
 
@@ -1196,7 +1223,7 @@ def sheets_of(path):
 # description stands whole on the page of its code), the PDF outline nested as the project is
 # (project, single project, unit project, reports) with a title of its own for each document,
 # and the workbooks' sheets as they print: titles that leave the project-name line visible,
-# footers that number each printed page, whole sheet names where they fit, rows high enough for
+# footers that number each printed page, rows high enough for
 # their lines.
 
 BILL_REPORT = "分部分项工程和单价措施项目清单与计价表"
@@ -1419,15 +1446,6 @@ def check_bill_sheet(book, sheet, doc):
         check(not [b for b in sheet.breaks if r1 < b < r2], "%s: a page break inside the item of row %d" % (where, r + 1))
 
 
-def check_sheet_names(book, sheets, expected):
-    """A sheet name is cut ("~") only where the whole name is longer than a sheet name may be."""
-    for (name, full) in zip([s.name for s in sheets], expected):
-        if len(full) <= 31:
-            check(name.startswith(full), "%s: the sheet %s has the whole name %s" % (os.path.basename(book), name, full))
-        else:
-            check(len(name) <= 31 and "~" in name, "%s: the sheet %s for %s" % (os.path.basename(book), name, full))
-
-
 def check_engine_layout(project, pdf, books):
     """The layout checks of a batch export (see above)."""
     tree = outline_tree(pdf)
@@ -1452,14 +1470,224 @@ def check_engine_layout(project, pdf, books):
         last = reports[i + 1][3] - 1 if i + 1 < len(reports) else count
         if name == BILL_REPORT:
             check_bill_pages(doc, pdf, first, last)
-    expected = [name + (parent.name if parent is not None else "") + "【" + doc.name + "】" for doc, parent, name, _ in reports]
     for book in books:
         sheets = read_sheets(book)[1:]
-        check_sheet_names(book, sheets, expected)
         for sheet, (doc, _, name, _) in zip(sheets, reports):
             check_sheet_layout(book, sheet)
             if name == BILL_REPORT:
                 check_bill_sheet(book, sheet, doc)
+
+
+# -- Every page adds up as printed; the forms' frames ------------------------------------------------
+#
+# What a reviewer checks beside the totals: every row of the resource lists multiplies out (its
+# printed quantity times its printed price is its printed amount), the analysis prints the bill's
+# quantity as the bill does (three decimals), the 合计 line of 表-11 is a full line of the table
+# with its rule below, 总说明's frame is as high as the page, and each workbook sheet has a whole
+# name of its own, the form and the document as the PDF outline titles it.
+
+PRODUCT_FORMS = {"人材机汇总表": ("数量", "市场价（元）", "合价（元）"),
+                 "主要材料和工程设备一览表": ("数量", "单价（元）", "合价（元）")}
+# The short names the forms the standard does not number go by in sheet names.
+SHORT_NAMES = {"需评审的材料及设备汇总表": "评审材料设备汇总表", "需评审材料及设备的清单消耗量表": "评审材料设备消耗量表",
+               "主要材料和工程设备一览表": "主要材料设备一览表"}
+
+
+def check_row_products(where, lines, exact, heads):
+    """Below the line of column heads holding `heads` (quantity, price, amount): every line with a
+    quantity and a price has the amount that is their product, half up to the cent, and the
+    quantities of the column have one number of decimals."""
+    at = next((i for i, line in enumerate(lines) if all(h in words(line) for h in heads)), None)
+    if not check(at is not None, where + ": the heads %s" % (heads,)):
+        return 0
+    texts = words(lines[at])
+    centres = [c for _, c, _ in lines[at]]
+
+    def column(right, centre):
+        # A figure belongs to the last head whose left border (halfway from the head before) its
+        # right edge passes; the last column reaches to the edge of the form.
+        if exact:
+            return centres.index(centre) if centre in centres else None
+        return sum(1 for a, b in zip(centres, centres[1:]) if right - 0.5 > (a + b) / 2)
+    q, p, a = (texts.index(h) for h in heads)
+    rows, decimals = 0, set()
+    for line in lines[at + 1:]:
+        n = {column(r, c): Decimal(t) for r, c, t in line if NUMBER.match(t)}
+        if q not in n or p not in n:
+            continue
+        raw = next((t for r, c, t in line if column(r, c) == q and NUMBER.match(t)), "")
+        decimals.add(len(raw.split(".")[1]) if "." in raw else 0)
+        want = half_up(n[q] * n[p])
+        check(want == n.get(a, Decimal(0)), "%s: %s × %s = %s, printed %s" % (where, raw, n[p], want, n.get(a)))
+        rows += 1
+    check(len(decimals) <= 1, "%s: the quantities have %s decimals" % (where, sorted(decimals)))
+    return rows
+
+
+def check_analysis_quantity(where, lines, doc):
+    """Each analysis shows the bill item's quantity as 表-08 does, with three decimals."""
+    want = {code: "%.3f" % Decimal(qty) for _, _, items in bill_items(doc) for code, _, _, qty, _ in items}
+    for line in lines:
+        t = words(line)
+        if t[:1] != ["项目编码"] or "工程量" not in t:
+            continue
+        code = next((x for x in t if x in want), None)
+        got = t[t.index("工程量") + 1] if t.index("工程量") + 1 < len(t) else ""
+        check(code is not None and got == want[code], "%s: 工程量 of %s printed %s, expected %s" % (where, code, got, want.get(code)))
+
+
+def line_tops(pdf, page):
+    """The lines of a PDF page as (centre height, text), top down."""
+    rows = {}
+    for x, y, t in pdf_words(pdf, page, page)[0]:
+        rows.setdefault(round(y), []).append((x, t))
+    out = []
+    for y in sorted(rows):
+        text = "".join(t for _, t in sorted(rows[y]))
+        if out and y - out[-1][0] < 2:
+            out[-1] = (out[-1][0], out[-1][1] + text)
+        else:
+            out.append((y, text))
+    return out
+
+
+def check_total_line(where, pdf, page):
+    """The 合计 line of a form is as high as its body lines: it stands a whole line below the last
+    of them (a line pitch), and the notes below it a whole half line further."""
+    lines = line_tops(pdf, page)
+    total = next((i for i, (_, t) in enumerate(lines) if squeeze(t).startswith("合计")), None)
+    if not check(total is not None and total >= 2, where + ": the 合计 line"):
+        return
+    body = [y for y, t in lines[:total] if re.match(r"^\d+(\.\d+)?\S", squeeze(t))]
+    if len(body) < 2:
+        return
+    pitch = min(b - a for a, b in zip(body, body[1:]))
+    gap = lines[total][0] - body[-1]
+    check(gap >= pitch - 1, "%s: the 合计 line %.1f below the last row, the rows %.1f apart" % (where, gap, pitch))
+
+
+def check_frame_height(where, pdf, page):
+    """The ruled frame of the page (总说明) reaches from below the head down to the foot: one of the
+    frame's sides runs through four fifths of the page height."""
+    import tempfile
+    from PIL import Image
+    with tempfile.TemporaryDirectory() as folder:
+        base = os.path.join(folder, "p")
+        subprocess.run(["pdftoppm", "-png", "-r", "40", "-gray", "-f", str(page), "-l", str(page), "-singlefile", pdf, base],
+                       check=True)
+        image = Image.open(base + ".png").convert("L")
+    w, h = image.size
+    pixels = image.load()
+    top, bottom = int(h * 0.15), int(h * 0.85)
+    best = max(sum(1 for y in range(top, bottom) if pixels[x, y] < 160) for x in range(w))
+    check(best >= 0.95 * (bottom - top), "%s: the frame runs through %d of %d rows" % (where, best, bottom - top))
+
+
+def sheet_label(report, code):
+    number, _ = form_of(report, code)
+    return number or SHORT_NAMES.get(report, report)
+
+
+def check_whole_sheet_names(book, names, reports):
+    """Every sheet name is whole (no «~»), within 31 characters and its own; it is the form (its
+    number, or its short name) and the document's title in the PDF outline where that fits, else
+    the document's name or number."""
+    base = os.path.basename(book)
+    check(len(set(n.lower() for n in names)) == len(names), "%s: the sheet names are each their own" % base)
+    for name, (label, title, doc_name) in zip(names, reports):
+        check(len(name) <= 31 and "~" not in name, "%s: the sheet %s is whole within 31 characters" % (base, name))
+        full = "%s【%s】" % (label, title)
+        if len(full) <= 31:
+            check(name == full, "%s: the sheet %s, expected %s" % (base, name, full))
+        else:
+            check(name == "%s【%s】" % (label, doc_name) or re.fullmatch(re.escape(label) + r"【\d+】", name),
+                  "%s: the sheet %s for %s" % (base, name, full))
+
+
+def check_printed_arithmetic(project, code, sections, pdf, books):
+    """The checks above on the export of a bid file's set (see main for `sections`)."""
+    docs = [(project, None)] + [(s, project) for s in project.children] + \
+        [(u, s) for s in project.children for u in s.children]
+    titles = outline_titles(docs)
+    labels, printed = [], {}
+    for doc, report, text_pages, first in sections:
+        where = "%s / %s" % (doc.name, report)
+        last = first + len(text_pages) - 1
+        labels.append((sheet_label(report, code), titles[id(doc)], doc.name))
+        if report in PRODUCT_FORMS:
+            rows = sum(check_row_products("%s p.%d" % (where, first + n), page, False, PRODUCT_FORMS[report])
+                       for n, page in enumerate(pdf_word_lines(pdf, first, last)))
+            t = doc.root.find("人材机汇总")
+            want = len([e for e in (t if t is not None else []) if report == "人材机汇总表" or e.get("主要材料") == "1"])
+            check(rows == want, "%s: %d rows multiplied out, %d in the file" % (where, rows, want))
+        elif report == "综合单价分析表":
+            for n, page in enumerate(pdf_word_lines(pdf, first, last)):
+                check_analysis_quantity("%s p.%d" % (where, first + n), page, doc)
+        elif report == "总价措施项目清单与计价表":
+            check_total_line(where, pdf, last)
+        elif report == "总说明":
+            for page in range(first, last + 1):
+                check_frame_height(where, pdf, page)
+        if report in ("材料（工程设备）暂估单价表", BILL_REPORT):
+            printed.setdefault(id(doc), {})[report] = total_line([x for p in text_pages for x in p.splitlines()], "合计")
+    # One source: 表-08's 暂估价 合计 is 表-12-2's 合计 wherever both print one.
+    for doc in {id(d): d for d, _, _, _ in sections}.values():
+        got = printed.get(id(doc), {})
+        bill, materials = got.get(BILL_REPORT) or [], got.get("材料（工程设备）暂估单价表") or []
+        if len(bill) == 2 and materials:
+            check(bill[1] == materials[0], "%s: 表-08's 暂估价 合计 %s, 表-12-2's 合计 %s" % (doc.name, bill[1], materials[0]))
+    for book in books:
+        sheets = read_sheets(book)[1:]
+        check_whole_sheet_names(book, [s.name for s in sheets], labels)
+        rules = total_row_rules(book)
+        for sheet, (doc, report, _, _) in zip(sheets, sections):
+            where = "%s %s" % (os.path.basename(book), sheet.name)
+            lines = sheet_lines([[sheet.cells.get((r, c), "") for c in range(max([k for _, k in sheet.cells] + [0]) + 1)]
+                                 for r in range(max([k for k, _ in sheet.cells] + [0]) + 1)])
+            if report in PRODUCT_FORMS:
+                check_row_products(where, lines, True, PRODUCT_FORMS[report])
+            elif report == "综合单价分析表":
+                for n, block in enumerate(analysis_blocks(lines), 1):
+                    check_analysis_quantity("%s item %d" % (where, n), block, doc)
+            elif report == "总说明":
+                # The frame below the head reaches down to the form number: most of an A4 page
+                # (842 points) high.
+                head = min((r for (r, _), t in sheet.cells.items() if t.startswith("工程名称")), default=0)
+                frame = sum(sheet.heights[head + 1:-1])
+                check(frame >= 0.6 * 842, "%s: the frame is %.0f points high" % (where, frame))
+            elif report == "总价措施项目清单与计价表":
+                height, above, ruled = rules.get(sheet.name, (0, 0, False))
+                check(height >= above - 0.5 and ruled,
+                      "%s: the 合计 row %.1f points high (the row above %.1f), ruled below: %s" % (where, height, above, ruled))
+
+
+def total_row_rules(path):
+    """For each sheet with a 合计 row: its height, the height of the row above and whether the row
+    is ruled below (every cell that holds a text or a figure, with its merge)."""
+    out = {}
+    if path.lower().endswith(".xls"):
+        import xlrd
+        book = xlrd.open_workbook(path, formatting_info=True)
+        for s in book.sheets():
+            for r in range(s.nrows):
+                if squeeze(str(s.cell_value(r, 0)) + str(s.cell_value(r, 1) if s.ncols > 1 else "")) != "合计":
+                    continue
+                height = lambda k: s.rowinfo_map[k].height / 20 if k in s.rowinfo_map else 12.75
+                cols = [c for c in range(s.ncols) if s.cell_value(r, c) != ""]
+                ruled = all(book.xf_list[s.cell_xf_index(r, c)].border.bottom_line_style for c in cols)
+                out[s.name] = (height(r), height(r - 1), ruled)
+        return out
+    import openpyxl
+    book = openpyxl.load_workbook(path)
+    for ws in book.worksheets:
+        for row in ws.iter_rows():
+            if squeeze("".join(str(c.value) for c in row[:2] if c.value is not None)) != "合计":
+                continue
+            r = row[0].row
+            height = lambda k: ws.row_dimensions[k].height or 15
+            ruled = all(c.border.bottom.style for c in row if c.value not in (None, ""))
+            out[ws.title] = (height(r), height(r - 1), ruled)
+    return out
 
 
 def main():
@@ -1524,6 +1752,7 @@ def main():
     check_engine_layout(project, pdf, books)
     if code == "3":
         check_no_bid_prices(project, pages, books)
+    check_printed_arithmetic(project, code, sections, pdf, books)
 
     print("%d reports, %d pages, %d workbooks: %s" % (len(totals), count, len(books),
                                                       "%d checks failed" % len(failures) if failures else "all checks passed"))

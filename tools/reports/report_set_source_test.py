@@ -109,6 +109,13 @@ check(gbk("[单价]") not in bill and gbk("[单价]") in tender, "the column the
 for kept in ("[名称]", "[数量]", "单价（元）", "—", "[2]"):
     check(gbk(kept) in bill and gbk(kept) in tender, "both types keep %s" % kept)
 
+# A frame of the page's height: borders by their sides, a full-page row and the paper's 满页,
+# which the compiled template keeps with the short name of its sheets.
+framed = REPORT.replace('<报表 ', '<报表 满页="是" 简称="框表" ') % (
+    "框", '<行 框="上左右"><格 跨="2"/></行><行 类型="满页" 框="左右"><格 跨="2"/></行><行 类型="表底" 框="上"><格 跨="2"/></行>')
+rc, out, written = run('<数据类型 名称="甲类" 计价="甲价"><分组 名称="项目"><报表>框表</报表></分组></数据类型>', {"框表": framed})
+check(rc == 0 and "清单计价/甲类/项目/框表.pRpt" in written, "borders by their sides compile: " + out)
+
 # Mistakes, each named with its file.
 for what, bad_index, bad_sources, message in [
     ("an unknown placeholder", '<数据类型 名称="甲类" 计价="甲价"><分组 名称="项目"><报表>{价格}表</报表></分组></数据类型>',
@@ -119,6 +126,8 @@ for what, bad_index, bad_sources, message in [
     ("a group 同 does not have", '<数据类型 名称="甲类"/><数据类型 名称="乙类"><分组 名称="项目" 同="甲类"/></数据类型>', {},
      "数据类型 甲类 没有分组 项目"),
     ("a type twice", '<数据类型 名称="甲类"/><数据类型 名称="甲类"/>', {}, "数据类型 甲类 出现两次"),
+    ("a border of no side", '<数据类型 名称="甲类" 计价="甲价"><分组 名称="项目"><报表>汇总</报表></分组></数据类型>',
+     {"汇总": REPORT % ("x", '<行 框="上斜"><格 跨="2"/></行>')}, "汇总.xml：框=\"上斜\" 应为 全、无 或 上、下、左、右 的组合"),
     ("something else in the index", '<分组 名称="项目"/>', {}, "<报表集> 里只能有 <数据类型>"),
 ]:
     rc, out, _ = run(bad_index, bad_sources)
