@@ -426,9 +426,7 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
     } else {
       // The reports of a PDF or printer run are one document, each report's first page in the
       // report's own orientation, as its other pages are.
-      TPageInfo info;
-      info.LoadFromFile(table->PrintEnv().PageSetupFile, table->PageTypeNum);
-      run.Output.NextTableInJob(info.Orientation());
+      run.Output.NextTableInJob(table->PageSetupOrientation());
     }
     if (run.Pdf && copySet == 1) run.Entries[j].StartPage = std::max(run.Pdf->PageCount(), 1);
     table->Print(run.Output, false, 0, 0, true);

@@ -41,7 +41,6 @@ void TPreviewReportHost::RebuildReportTable() {
     FOwnedTable = TUserDefPrintTable::CreateTbl(FDoc, FRptFileName, FDataNode.Node, Env());
     FOwnedTable->PageTypeNum = report->PageNum();
     FOwnedTable->TitleLabel = std::filesystem::path(FRptFileName).stem().string();
-    report->Paper.SaveToFile(FOwnedTable->PrintEnv().PageSetupFile, FOwnedTable->PageTypeNum);
   }
   if (OnRebuilt) OnRebuilt(FOwnedTable.get());
 }
@@ -55,7 +54,6 @@ bool TPreviewReportHost::PageSetup(const TPageDialog& runDialog) {
   std::unique_ptr<TUserDefReportBase> report = Report();
   if (!report || !runDialog(report->Paper, *report)) return false;
   SaveTemplate(*report);
-  report->Paper.SaveToFile(Env()->PageSetupFile, report->PageNum());
   RebuildReportTable();
   return true;
 }
