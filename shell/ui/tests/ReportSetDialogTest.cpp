@@ -64,6 +64,7 @@
 #include "biddata/tests/SampleBid.h"
 #include "doc/Doc.h"
 #include "platform/AppPaths.h"
+#include "platform/Registry.h"
 #include "platform/ProcessReads.h"
 #include "platform/ScopeExit.h"
 #include "print/devices/PageInfo.h"
@@ -448,6 +449,61 @@ TEST_F(ReportSetDialogTest, AUserWhoseProgramFolderIsReadOnlyGetsTheSetsPages) {
   EXPECT_TRUE(fs::is_regular_file(PageSetupFileName()));
 }
 
+// Keeps the text of every message box that opens while it lives, and answers it as Enter does.
+class BoxesTold {
+public:
+  BoxesTold() : FTimer(new QTimer(qApp)) {
+    QObject::connect(FTimer, &QTimer::timeout, FTimer, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          Texts.push_back(box->text().toStdString());
+          QTest::keyClick(box, Qt::Key_Return);
+          if (box->isVisible()) box->close();
+        }
+    });
+    FTimer->start(10);
+  }
+  ~BoxesTold() { delete FTimer; }
+  BoxesTold(const BoxesTold&) = delete;
+  BoxesTold& operator=(const BoxesTold&) = delete;
+  std::vector<std::string> Texts;
+
+private:
+  QTimer* FTimer;
+};
+
+// A user whose own data folder cannot be written (~/.local/share/Velmoran read-only, as a full
+// disk or a quota leaves it; the test command runs this as such a user, whose program folder is
+// read-only too): the set comes out with its landscape forms all the same, and the user hears
+// once, naming the file and the system's reason, what could not be saved (leaving the dialog:
+// the ticks).
+TEST_F(ReportSetDialogTest, AUserWhoseDataFolderIsReadOnlyGetsTheSetsPagesAndOneWord) {
+  if (platform::IsFolderWritable(platform::ProgramFolder()))
+    GTEST_SKIP() << "needs a user who cannot write " << platform::ProgramFolder();
+  const fs::path velmoran = fs::path(PageSetupFileName()).parent_path().parent_path();
+  ASSERT_EQ(velmoran.filename(), "Velmoran");
+  fs::create_directories(velmoran);
+  testing_support::ReadOnlyFolder locked(velmoran.string());
+  if (platform::IsFolderWritable(velmoran.string())) GTEST_SKIP() << "this user writes a read-only folder";
+
+  const std::string pdf = Dir / "out/招标控制价.pdf";
+  fs::create_directories(Dir / "out");
+  BoxesTold boxes;
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    TickTheSet(dialog);
+    WhenModalOf<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf))); });
+    dialog.btnSavePDF->click();
+  });
+  QTest::qWait(200);  // a notice of a settings file that cannot be written shows once the events run
+  CheckTheSet(pdf);
+  std::vector<std::string> told;
+  for (const std::string& text : boxes.Texts)
+    if (text.find("报表导出完成") == std::string::npos) told.push_back(text);
+  ASSERT_EQ(told.size(), 1u) << testing::PrintToString(boxes.Texts);
+  EXPECT_NE(told[0].find(velmoran.string() + "/"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("（Permission denied）"), std::string::npos) << told[0];
+}
+
 // On a machine without a printer the export button offers the virtual printer: declined, the
 // warning names where printers are set up on this desktop; accepted, the batch dialog opens.
 TEST_F(ReportSetDialogTest, WithoutAPrinterTheExportButtonOffersTheVirtualPrinter) {
@@ -490,6 +546,41 @@ TEST_F(ReportSetDialogTest, WithoutAPrinterTheExportButtonOffersTheVirtualPrinte
   EXPECT_EQ(texts.size(), 1u);
   EXPECT_TRUE(opened) << "the batch dialog opens on the virtual printer";
   EXPECT_TRUE(VirtualPrinterEnabled()) << "kept in the user's settings";
+}
+
+// A settings store that does not parse (garbage where the user's settings are) refuses every
+// write until it is corrected; the user without a printer still answers «是» to the virtual
+// printer, the answer holds for the session, and the set is exported. The user hears, in
+// Chinese, which file is damaged and where.
+TEST_F(ReportSetDialogTest, WithADamagedSettingsFileAUserWithoutAPrinterStillExports) {
+  testing_support::ScopedEnv real("LUMTREX_VIRTUAL_PRINTER", std::nullopt);
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has printers";
+  const std::string store = platform::RegistryStoreFile(platform::RegHive::CurrentUser);
+  testing_support::WriteTextFile(store, "VirtualPrinter=1\n\x01\x7f\xfe garbage\n");
+  ASSERT_FALSE(HasDefaultPrinter());
+  const std::string pdf = Dir / "out/招标控制价.pdf";
+  fs::create_directories(Dir / "out");
+  BoxesTold boxes;  // answers each box as Enter does: «是» to the question
+  bool opened = false;
+  WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
+    opened = true;
+    TickTheSet(dialog);
+    WhenModalOf<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf))); });
+    dialog.btnSavePDF->click();
+    dialog.QuitBtn->click();
+  });
+  emit Window->imgExportReport->Clicked(Window->imgExportReport);
+  QTest::qWait(100);
+  EXPECT_TRUE(opened) << testing::PrintToString(boxes.Texts);
+  CheckTheSet(pdf);
+  ASSERT_FALSE(boxes.Texts.empty());
+  EXPECT_EQ(boxes.Texts[0], kOfferVirtualPrinter);
+  EXPECT_EQ(std::count(boxes.Texts.begin(), boxes.Texts.end(), kNoDefaultPrinterHint), 0);
+  EXPECT_EQ(std::count(boxes.Texts.begin(), boxes.Texts.end(),
+                       "设置文件 " + store + " 不能读取（第1行: 值行出现在任何键行之前），在改正之前程序的设置不会保存"),
+            1)
+      << testing::PrintToString(boxes.Texts);
+  EXPECT_EQ(testing_support::ReadTextFile(store), "VirtualPrinter=1\n\x01\x7f\xfe garbage\n") << "left as it is";
 }
 
 // Answers the message boxes an export shows: a question about replacing a file yes (its text
