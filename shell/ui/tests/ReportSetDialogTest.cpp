@@ -42,10 +42,12 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "PrintMan/batch/BatchRunner.h"
 #include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/ui/BatchSmallDlgs.h"
 #include "PrintMan/reports/ReportItems.h"
@@ -434,9 +436,10 @@ private:
 };
 
 // A user whose program folder is read-only and holds nothing else (the test command runs this
-// as such a user, from a fresh home where only $XDG_DATA_HOME/Velmoran/ exists): the page setup
-// of every report is kept in the user's own folder, made when first written, nothing tells the
-// user that a setting was not saved, and the set comes out with its landscape forms.
+// as such a user, from a fresh home where only $XDG_DATA_HOME/Velmoran/ exists): what the dialog
+// keeps (the ticks) goes to the user's own folder, made when first written, nothing tells the
+// user that a setting was not saved, and the set comes out with its landscape forms; each
+// report's paper goes with it to the print, the page-setup file is not written.
 TEST_F(ReportSetDialogTest, AUserWhoseProgramFolderIsReadOnlyGetsTheSetsPages) {
   if (platform::IsFolderWritable(platform::ProgramFolder()))
     GTEST_SKIP() << "needs a user who cannot write " << platform::ProgramFolder();
@@ -446,7 +449,7 @@ TEST_F(ReportSetDialogTest, AUserWhoseProgramFolderIsReadOnlyGetsTheSetsPages) {
   UnexpectedBoxesFail boxes;
   TickTheSetAndExportIt();
   EXPECT_TRUE(fs::is_directory(own)) << own;
-  EXPECT_TRUE(fs::is_regular_file(PageSetupFileName()));
+  EXPECT_FALSE(fs::exists(PageSetupFileName()));
 }
 
 // Keeps the text of every message box that opens while it lives, and answers it as Enter does.
@@ -864,8 +867,10 @@ protected:
       dialog.resize(1200, 760);
       dialog.show();
       QApplication::processEvents();
+      // (Still ticked from an earlier time, the dialog keeping the ticks with the bid file, the
+      // project and the reports are left as they are.)
       TPrintRptsTbl& docs = dialog.Model().DocList();
-      ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
+      if (!docs.Row(0)->CheckBox) ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
       for (int g = 0; g < dialog.ListBox1->count(); ++g) {
         QListWidgetItem* item = dialog.ListBox1->item(g);
         if (item->text().toStdString() != group) continue;
@@ -880,7 +885,7 @@ protected:
         const int row = tree.GetRecRow(rec);
         if (rec->IsGroup || row <= 0 || std::find(reports.begin(), reports.end(), rec->ReportName) == reports.end())
           continue;
-        ClickAt(tree, CheckBoxAt(tree, *rec, row));
+        if (!rec->CheckBox) ClickAt(tree, CheckBoxAt(tree, *rec, row));
         if (rec->CheckBox) ticked.push_back(rec->ReportName);
       }
       EXPECT_EQ(ticked.size(), reports.size()) << "ticked by their check boxes";
@@ -949,7 +954,7 @@ TEST_F(ExportFaultsDialogTest, ADamagedTemplateIsLeftOutAndTold) {
   });
   const std::string told = "下列报表的模板不能读取，没有输出:\n" + bill + ": " + damaged + "（";
   EXPECT_EQ(box.substr(0, told.size()), told) << box;
-  EXPECT_EQ(box.substr(box.size() - std::min(box.size(), std::string("Stream read error）").size())), "Stream read error）")
+  EXPECT_EQ(box.substr(box.size() - std::min(box.size(), std::string("数据不完整或已损坏）").size())), "数据不完整或已损坏）")
       << box;
   EXPECT_EQ(box.find('\n', told.size()), std::string::npos) << "told once: " << box;
   // The other report is there, for every unit project.
@@ -958,6 +963,81 @@ TEST_F(ExportFaultsDialogTest, ADamagedTemplateIsLeftOutAndTold) {
   testing_support::RunCommand("pdftotext " + testing_support::ShellQuote(pdf) + " -", text);
   EXPECT_NE(text.find("单位工程招标控制价汇总表"), std::string::npos);
   EXPECT_EQ(text.find(bill), std::string::npos) << "the damaged report is left out";
+}
+
+// The user's copy of a shipped report (what «适应宽度», «页面» and «保存选项» save) damaged: cut to
+// nothing, filled with random bytes, cut in half. The export goes on without the report and
+// tells it as a damaged template is told, naming the copy, and how the shipped report comes
+// back; the user's «是» puts the copy aside («否» leaves it), and the next export has the shipped
+// report again.
+TEST_F(ExportFaultsDialogTest, ADamagedUsersCopyIsToldAndPutAsideOnTheUsersWord) {
+  const std::string bill = "分部分项工程和单价措施项目清单与计价表";
+  const std::string shipped = ReportFolder() + "清单计价/招标控制价/单位工程/" + bill + ".pRpt";
+  const std::string copy = UserReportFile(shipped);
+  ASSERT_EQ(copy, SysDir().Work() + "报表/清单计价/招标控制价/单位工程/" + bill + ".pRpt");
+  const std::string bytes = testing_support::ReadTextFile(shipped);
+  ASSERT_FALSE(bytes.empty());
+  std::mt19937 random(108);
+  std::string noise(bytes.size(), '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+  const std::pair<const char*, std::string> damages[] = {
+      {"cut to nothing", ""}, {"random bytes", noise}, {"cut in half", bytes.substr(0, bytes.size() / 2)}};
+  fs::create_directories(Dir / "out");
+  // Exports the bill and the summary into a PDF of its own (named in `pdf`); the text of the
+  // first box it shows (none: empty), answered with the button `answer`; the word that the
+  // export is done is closed.
+  int exports = 0;
+  std::string pdf;
+  auto exportAnswering = [&](const QString& answer) {
+    pdf = Dir / ("out/" + std::to_string(++exports) + ".pdf");
+    std::string told;
+    WithTicked("单位工程", {bill, "单位工程招标控制价汇总表"}, [&](printman::TPrintSelect& dialog) {
+      WhenShown<QFileDialog>([&](QFileDialog& files) {
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+          told = box.text().toStdString();
+          if (told.find("报表导出完成") != std::string::npos) {
+            told.clear();
+            box.close();
+            return;
+          }
+          QTimer::singleShot(0, [] { WhenShown<QMessageBox>([](QMessageBox& done) { done.close(); }); });
+          for (QAbstractButton* b : box.buttons())
+            if (b->text() == answer) return QTest::mouseClick(b, Qt::LeftButton);
+          ADD_FAILURE() << "no button " << answer.toStdString() << ": " << told;
+          box.close();
+        });
+        EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf)));
+      });
+      dialog.btnSavePDF->click();
+    });
+    return told;
+  };
+  auto pdfText = [](const std::string& pdf) {
+    std::string text;
+    testing_support::RunCommand("pdftotext " + testing_support::ShellQuote(pdf) + " -", text);
+    return text;
+  };
+  for (const auto& [damage, damaged] : damages) {
+    SCOPED_TRACE(damage);
+    fs::create_directories(fs::path(copy).parent_path());
+    testing_support::WriteTextFile(copy, damaged);
+    // «否»: told, the copy stays as it is.
+    const std::string told = exportAnswering(QStringLiteral("否(&N)"));
+    const std::string line = bill + ": 用户副本 " + copy + "（";
+    EXPECT_NE(told.find("下列报表的模板不能读取，没有输出:\n"), std::string::npos) << told;
+    EXPECT_NE(told.find(line), std::string::npos) << told;
+    EXPECT_EQ(told.find(shipped), std::string::npos) << told;
+    EXPECT_NE(told.find(std::string(kUserCopyWayBack) + printman::kOfferPutCopiesAside), std::string::npos) << told;
+    EXPECT_EQ(pdfText(pdf).find(bill), std::string::npos) << "the damaged report is left out";
+    EXPECT_EQ(testing_support::ReadTextFile(copy), damaged);
+    // «是»: the copy goes aside, kept as it was; exported again, the shipped report is there.
+    exportAnswering(QStringLiteral("是(&Y)"));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(testing_support::ReadTextFile(copy + ".损坏"), damaged);
+    EXPECT_EQ(exportAnswering(QStringLiteral("确定")), "") << "nothing left out";
+    EXPECT_NE(pdfText(pdf).find(bill), std::string::npos);
+    fs::remove(copy + ".损坏");
+  }
 }
 
 // A workbook exported into a folder the user may not write: the error names the file and then
