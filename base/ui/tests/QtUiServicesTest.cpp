@@ -12,6 +12,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 #include <thread>
@@ -287,4 +291,50 @@ TEST(QtMessageBox, UnderscoresShowOnEveryLine) {
   }
   ASSERT_EQ(rows.size(), 2u) << "an underscore row for each of the two lines";
   EXPECT_GE(rows[1] - rows[0], metrics.lineSpacing() - 2);
+}
+
+// A file name in a long message that wraps over several lines keeps its underscore, also on a
+// line with another below it (the dialog font draws "_" below the line its metrics give): a row
+// of ink under the underscore's place, with a clear row below it. The text reads back as given
+// (the box's text is still plain text) and can be selected.
+TEST(QtMessageBox, AnUnderscoreBetweenWrappedLinesShows) {
+  EnsureQtApp();
+  const QString text = QString::fromUtf8(
+      "设置文件 /home/tester/.local/share/Velmoran/LumtrexPrinter/LumtrexPrinter_PD.ini 不能写入（Permission "
+      "denied），程序的设置不会保存");
+  auto box = CreateMessageBox(text.toStdString(), "提示", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
+  box->show();
+  QApplication::processEvents();
+  QImage image(box->size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  box->render(&image);
+  image.save(PngPath("MessageBox-wrapped-underscore"));
+  box->hide();
+  EXPECT_EQ(box->text(), text);
+  auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+  // Where the underscore is: the line of the label's text document that holds it.
+  auto* document = label->findChild<QTextDocument*>();
+  ASSERT_NE(document, nullptr);
+  const int at = static_cast<int>(text.indexOf('_'));
+  const QTextBlock block = document->findBlock(at);
+  const QTextLine line = block.layout()->lineForTextPosition(at - block.position());
+  ASSERT_TRUE(line.isValid());
+  ASSERT_LT(line.lineNumber(), block.layout()->lineCount() - 1) << "the underscore is on a line with another below it";
+  const QPointF blockAt = document->documentLayout()->blockBoundingRect(block).topLeft();
+  const QPoint origin = label->mapTo(box.get(), label->contentsRect().topLeft());
+  const int left = origin.x() + static_cast<int>(blockAt.x() + line.cursorToX(at - block.position())) + 1;
+  const int right = origin.x() + static_cast<int>(blockAt.x() + line.cursorToX(at + 1 - block.position())) - 1;
+  auto inked = [&](int y) {
+    int ink = 0;
+    for (int x = left; x < right; ++x) ink += qGray(image.pixel(x, y)) < 200 ? 1 : 0;
+    return ink;
+  };
+  // Below the line's baseline, down to the next line.
+  const int baseline = origin.y() + static_cast<int>(blockAt.y() + line.y() + line.ascent());
+  bool shows = false;
+  for (int y = baseline; y < origin.y() + blockAt.y() + line.y() + line.height() + 2 && !shows; ++y)
+    shows = inked(y) == right - left && inked(y + 1) == 0;
+  EXPECT_TRUE(shows) << "a row of ink under \"_\", clear of the next line";
 }
