@@ -263,18 +263,24 @@ TEST(WarningBoxes, HelpButtonShowsTheTopicOfTheContext) {
   EXPECT_TRUE(RenderToPng(box, PngPath(QStringLiteral("ShowMsgDlg"))));
 }
 
+// The box as it shows, drawn on white and saved as the PNG `name`; hidden again.
+static QImage ShownBox(QMessageBox& box, const char* name) {
+  box.show();
+  QApplication::processEvents();
+  QImage image(box.size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  box.render(&image);
+  image.save(PngPath(name));
+  box.hide();
+  return image;
+}
+
 // Underscores in a message box of two lines (file names such as "a_b.ZWQ") show on both lines:
 // the label gives the text the room its lines take, the underscores below the baseline included.
 TEST(QtMessageBox, UnderscoresShowOnEveryLine) {
   EnsureQtApp();
   auto box = CreateMessageBox("文件 a_____b.ZWQ\r\n文件 c_____d.ZWQ", "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
-  box->show();
-  QApplication::processEvents();
-  QImage image(box->size(), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  box->render(&image);
-  image.save(PngPath("MessageBox-underscores"));
-  box->hide();
+  const QImage image = ShownBox(*box, "MessageBox-underscores");
   // Between the letters around them only the underscores draw: a row of ink across that span
   // for each line, one line apart.
   auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
@@ -303,13 +309,7 @@ TEST(QtMessageBox, AnUnderscoreBetweenWrappedLinesShows) {
       "设置文件 /home/tester/.local/share/Velmoran/LumtrexPrinter/LumtrexPrinter_PD.ini 不能写入（Permission "
       "denied），程序的设置不会保存");
   auto box = CreateMessageBox(text.toStdString(), "提示", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
-  box->show();
-  QApplication::processEvents();
-  QImage image(box->size(), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  box->render(&image);
-  image.save(PngPath("MessageBox-wrapped-underscore"));
-  box->hide();
+  const QImage image = ShownBox(*box, "MessageBox-wrapped-underscore");
   EXPECT_EQ(box->text(), text);
   auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   ASSERT_NE(label, nullptr);
