@@ -145,17 +145,20 @@ void TData::LoadFromSafeArray(const Variant& array) {
 
 // -- Files of their own -------------------------------------------------------------------------
 
-bool TData::WriteAloneFile(const std::string& fileName, const std::string& failMessage,
-                           const char* refusal) const {
+bool TData::WriteAloneFile(const std::string& fileName, const std::string& failMessage, const char* refusal,
+                           std::string* why) const {
   try {
     if (refusal) throw Exception(refusal);
     TMemoryStream memory;
     SaveToStream(memory);
     SaveFileAside(fileName, memory.View());
     return true;
-  } catch (const std::exception&) {
-    MessageBoxService()->MessageBox(failMessage, kCaptionError, TMsgDlgButtons::mbOK,
-                                    TMsgDlgType::mtError);
+  } catch (const std::exception& e) {
+    const std::string reason = FailureReason(e);
+    if (why) *why = reason;
+    else
+      MessageBoxService()->MessageBox(failMessage + ": " + fileName + "（" + reason + "）", kCaptionError,
+                                      TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
     return false;
   }
 }

@@ -105,10 +105,12 @@ public:
 
 protected:
   // The stream form into the file, built in memory and put in place only when complete; false
-  // after any failure, which is shown as `failMessage`. A `refusal` text refuses the save (the
-  // object was read only in part and must not replace its full file).
-  bool WriteAloneFile(const std::string& fileName, const std::string& failMessage,
-                      const char* refusal = nullptr) const;
+  // after any failure, which is shown as `failMessage` + ": " + the file + the reason in
+  // brackets (the system's own when the file system refused), or, with `why`, is not shown and
+  // `why` receives the reason. A `refusal` text refuses the save (the object was read only in
+  // part and must not replace its full file).
+  bool WriteAloneFile(const std::string& fileName, const std::string& failMessage, const char* refusal = nullptr,
+                      std::string* why = nullptr) const;
   // LoadFromStream from the whole file, then `after`; false when the file is missing or
   // anything fails (nothing is shown; `why`, when given, receives the reason).
   bool ReadAloneFile(const std::string& fileName, const std::function<void()>& after = {},

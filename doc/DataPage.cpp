@@ -612,8 +612,8 @@ void TDataPageBase::XMLDecode(platform::XmlNode e) {
 
 // -- Files ------------------------------------------------------------------------------------
 
-bool TDataPageBase::SaveToAloneFile(const std::string& fileName) const {
-  return WriteAloneFile(fileName, "表格保存失败");
+bool TDataPageBase::SaveToAloneFile(const std::string& fileName, std::string* why) const {
+  return WriteAloneFile(fileName, "表格保存失败", nullptr, why);
 }
 
 bool TDataPageBase::LoadFromAloneFile(const std::string& fileName, std::string* why) {

@@ -149,8 +149,9 @@ public:
   template <class V>
   static void XmlFields(V& v);
   // Writes the page alone into a file (aside, then renamed); false after a failure, which is
-  // reported through the message box service ("表格保存失败").
-  bool SaveToAloneFile(const std::string& fileName) const;
+  // reported through the message box service ("表格保存失败: " + the file + the reason in
+  // brackets), or, with `why`, not shown: `why` receives the reason.
+  bool SaveToAloneFile(const std::string& fileName, std::string* why = nullptr) const;
   // False when the file is missing or cannot be read; nothing is shown (`why`, when given,
   // receives the reason).
   bool LoadFromAloneFile(const std::string& fileName, std::string* why = nullptr);

@@ -35,7 +35,7 @@ int32_t LittleInt(const uint8_t* bytes) {
 int32_t ReadLength(TStream& s, int64_t unit) {
   int32_t n = 0;
   StreamReadInt(s, n);
-  if (n < 0 || n > s.Remaining() / unit) throw EReadError("Stream read error");
+  if (n < 0 || n > s.Remaining() / unit) throw EReadError();
   return n;
 }
 

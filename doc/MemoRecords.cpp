@@ -17,7 +17,7 @@ public:
   TNestingScope() {
     if (++gPacketNesting > kMaxPacketNesting) {
       --gPacketNesting;
-      throw EReadError("Stream read error");
+      throw EReadError();
     }
   }
   ~TNestingScope() { --gPacketNesting; }
@@ -29,7 +29,7 @@ public:
 int32_t ReadCount(TStream& s, int64_t minItemSize) {
   int32_t n = 0;
   StreamReadInt(s, n);
-  if (n < 0 || n > s.Remaining() / minItemSize) throw EReadError("Stream read error");
+  if (n < 0 || n > s.Remaining() / minItemSize) throw EReadError();
   return n;
 }
 
@@ -78,7 +78,7 @@ void TMemoIndexsRec::LoadFromStream(TStream& s) {
   fresh.TDataPacket::LoadFromStream(s);
   StreamReadIntArray(s, fresh.FIndexs);
   StreamReadIntArray(s, fresh.FFormats);
-  if (fresh.FFormats.size() != fresh.FIndexs.size()) throw EReadError("Stream read error");
+  if (fresh.FFormats.size() != fresh.FIndexs.size()) throw EReadError();
   if (fresh.LoadVersion() >= kMemoIndexsVersion) {
     const int32_t n = ReadCount(s, 4);
     for (int32_t i = 0; i < n; ++i) {

@@ -14,30 +14,46 @@ public:
   std::string Message() const { return what(); }
 };
 
+// What a failure of the file system keeps beside its message: the system's error number
+// (errno; 0 when the failure was not the system's), so that a caller can give the system's
+// reason in its own words.
+class TSystemErrorCode {
+public:
+  explicit TSystemErrorCode(int code) noexcept : FCode(code) {}
+  int SystemError() const noexcept { return FCode; }
+
+private:
+  int FCode;
+};
+
 // A stream could not be read, written or resized.
 class EStreamError : public Exception {
 public:
   using Exception::Exception;
 };
 
-// A read found fewer bytes than it needed ("Stream read error").
+// A read found fewer bytes than it needed: the data is cut short or damaged.
 class EReadError : public EStreamError {
 public:
-  EReadError() : EStreamError("Stream read error") {}
+  EReadError() : EStreamError("数据不完整或已损坏") {}
   using EStreamError::EStreamError;
 };
 
-// A write could not store all its bytes ("Stream write error").
-class EWriteError : public EStreamError {
+// A write could not store all its bytes, with the system's error number when the file system
+// refused it.
+class EWriteError : public EStreamError, public TSystemErrorCode {
 public:
-  EWriteError() : EStreamError("Stream write error") {}
-  using EStreamError::EStreamError;
+  EWriteError() : EStreamError("数据写入失败"), TSystemErrorCode(0) {}
+  explicit EWriteError(const std::string& message, int systemError = 0)
+      : EStreamError(message), TSystemErrorCode(systemError) {}
 };
 
-// A file could not be opened or created.
-class EFOpenError : public EStreamError {
+// A file could not be opened or created, with the system's error number when the file system
+// refused it.
+class EFOpenError : public EStreamError, public TSystemErrorCode {
 public:
-  using EStreamError::EStreamError;
+  explicit EFOpenError(const std::string& message, int systemError = 0)
+      : EStreamError(message), TSystemErrorCode(systemError) {}
 };
 
 // What a settings store's write failure keeps beside its message: the store file and the
@@ -57,24 +73,19 @@ private:
   bool FUnreadable;
 };
 
-// What a failure of the file system keeps beside its message: the system's error number
-// (errno; 0 when the failure was not the system's), so that a caller can give the system's
-// reason in its own words.
-class TSystemErrorCode {
-public:
-  explicit TSystemErrorCode(int code) noexcept : FCode(code) {}
-  int SystemError() const noexcept { return FCode; }
-
-private:
-  int FCode;
-};
-
 // `text` followed by the system's reason for the error number `systemError` in full-width
 // brackets, as the program's messages give a reason ("...（Permission denied）"); `text` alone
 // for 0.
 inline std::string WithSystemReason(std::string text, int systemError) {
   if (systemError != 0) text += "（" + std::string(std::strerror(systemError)) + "）";
   return text;
+}
+
+// Why `failure` happened, as a message gives the reason after a file's name: the system's own
+// reason when the file system refused (TSystemErrorCode), else the failure's message.
+inline std::string FailureReason(const std::exception& failure) {
+  const auto* system = dynamic_cast<const TSystemErrorCode*>(&failure);
+  return system && system->SystemError() != 0 ? std::string(std::strerror(system->SystemError())) : failure.what();
 }
 
 // A text could not be turned into the value asked for.

@@ -219,16 +219,16 @@ public:
       start = end + 1;
       if (line.empty() || line[0] == '#' || line[0] == ';') continue;
       if (line[0] == '[') {
-        if (line.back() != ']') Fail("a key line must end with \"]\"");
+        if (line.back() != ']') Fail("键行须以“]”结尾");
         current = EnsureKey(*root, line.substr(1, line.size() - 2));
-        if (!current) Fail("a key name holds a control character");
+        if (!current) Fail("键名含有控制字符");
         continue;
       }
-      if (!current) Fail("a value line comes before any key line");
+      if (!current) Fail("值行出现在任何键行之前");
       FRest = line;
       std::string name = QuotedText();
       Skip();
-      if (!Take('=')) Fail("\"=\" expected after the value name");
+      if (!Take('=')) Fail("值名之后应为“=”");
       Skip();
       ParseData(*current, name);
     }
@@ -244,7 +244,7 @@ private:
   }
 
   [[noreturn]] void Fail(const std::string& what) const {
-    throw ERegistryException(FFile + " line " + std::to_string(FLine) + ": " + what);
+    throw ERegistryException(FFile + " 第" + std::to_string(FLine) + "行: " + what);
   }
 
   void Skip() {
@@ -264,7 +264,7 @@ private:
   }
 
   std::string QuotedText() {
-    if (!Take('"')) Fail("a quoted text expected");
+    if (!Take('"')) Fail("应为带引号的文字");
     std::string text;
     while (!FRest.empty() && FRest.front() != '"') {
       char c = FRest.front();
@@ -285,21 +285,21 @@ private:
         case 'x': {
           int hi = FRest.size() >= 2 ? HexDigit(FRest[0]) : -1;
           int lo = FRest.size() >= 2 ? HexDigit(FRest[1]) : -1;
-          if (hi < 0 || lo < 0) Fail("\\x must be followed by two hexadecimal digits");
+          if (hi < 0 || lo < 0) Fail("\\x 之后应为两位十六进制数字");
           text += static_cast<char>(hi * 16 + lo);
           FRest.remove_prefix(2);
           break;
         }
-        default: Fail(std::string("unknown escape \\") + e);
+        default: Fail(std::string("未知的转义 \\") + e);
       }
     }
-    if (!Take('"')) Fail("the closing quote is missing");
+    if (!Take('"')) Fail("缺少右引号");
     return text;
   }
 
   void ParseData(RegKey& key, const std::string& name) {
     size_t colon = FRest.find(':');
-    if (colon == std::string_view::npos) Fail("a type (sz, expand, dword, hex) expected");
+    if (colon == std::string_view::npos) Fail("应为值的类型（sz、expand、dword 或 hex）");
     std::string type = Fold(FRest.substr(0, colon));
     FRest.remove_prefix(colon + 1);
     Skip();
@@ -309,16 +309,16 @@ private:
     } else if (type == "dword") {
       auto number = TryStrToInt64(FRest);
       if (!number || *number < INT32_MIN || *number > UINT32_MAX)
-        Fail("a 32-bit integer expected after dword:");
+        Fail("dword: 之后应为32位整数");
       key.SetValue(name, RegDataType::DWord, DWordBytes(static_cast<uint32_t>(*number)));
       FRest = {};
     } else if (type == "hex") {
       key.SetValue(name, RegDataType::Binary, HexData());
     } else {
-      Fail("unknown value type \"" + type + "\"");
+      Fail("未知的值类型“" + type + "”");
     }
     Skip();
-    if (!FRest.empty()) Fail("unexpected text after the value");
+    if (!FRest.empty()) Fail("值之后有多余的文字");
   }
 
   std::string HexData() {
@@ -327,7 +327,7 @@ private:
       Skip();
       int hi = FRest.size() >= 2 ? HexDigit(FRest[0]) : -1;
       int lo = FRest.size() >= 2 ? HexDigit(FRest[1]) : -1;
-      if (hi < 0 || lo < 0) Fail("binary data must be pairs of hexadecimal digits");
+      if (hi < 0 || lo < 0) Fail("二进制数据须为成对的十六进制数字");
       bytes += static_cast<char>(hi * 16 + lo);
       FRest.remove_prefix(2);
       Skip();

@@ -90,7 +90,7 @@ struct TBatchRunner::TRun {
   std::unique_ptr<IBatchPdfOutput> Pdf;
   std::unique_ptr<IBatchExcelOutput> Counting;  // counts the pages of a per-report run without printer
   TMemLimitPass MemLimit;
-  std::map<std::string, std::string> TemplateFaults;  // why each template file looked at cannot be read ("" when it can)
+  std::map<std::string, TLeftOutReport> TemplateFaults;  // each template looked at: the file read, why it cannot be ("" when it can)
   int64_t PlainTableBytes = 0;  // the uncompressed laid-out tables kept so far
   bool PlainTablesFull = false;  // one passed the bound: the rest are written compressed at once
   int32_t Counter = 1;
@@ -282,11 +282,17 @@ void TBatchRunner::CommitOnDocChange(TRun& run, TDoc* doc, TDoc*& previous) {
   previous = doc;
 }
 
-const std::string& TBatchRunner::TemplateFault(TRun& run, const std::string& file) {
+// The report is made from the file in use (a shipped report the user changed: the user's copy),
+// so that file is the one looked at.
+const TLeftOutReport& TBatchRunner::TemplateFault(TRun& run, const std::string& file) {
   auto [fault, first] = run.TemplateFaults.try_emplace(file);
   if (first) {
+    const std::string template_ = platform::ResolvePathNoCase(file).string();
+    const std::string inUse = Env(run.Request).ReportFile(template_);
+    fault->second.File = inUse == template_ ? file : inUse;
+    if (inUse != template_) fault->second.Shipped = file;
     printman::TUserDefReportBase templ(nullptr);
-    templ.LoadFromAloneFile(platform::ResolvePathNoCase(file).string(), &fault->second);
+    templ.LoadFromAloneFile(inUse, &fault->second.Reason);
   }
   return fault->second;
 }
@@ -296,8 +302,9 @@ const std::string& TBatchRunner::TemplateFault(TRun& run, const std::string& fil
 // pass only, so each project's report is noted once.
 void TBatchRunner::NoteLeftOut(TRun& run, const TBatchRow& row) {
   if (row.FileNameEx.empty() || !row.PrintDef.empty()) return;
-  if (const std::string& fault = TemplateFault(run, row.FileNameEx); !fault.empty())
-    FLeftOut.push_back({row.Doc ? row.Doc->Head.Name : std::string(), row.ReportName, row.FileNameEx, fault});
+  if (const TLeftOutReport& fault = TemplateFault(run, row.FileNameEx); !fault.Reason.empty())
+    FLeftOut.push_back({row.Doc ? row.Doc->Head.Name : std::string(), row.ReportName, fault.File, fault.Reason,
+                        fault.Shipped});
 }
 
 // A template that cannot be read names no table, so the whole view gives it to no project: a
@@ -305,16 +312,25 @@ void TBatchRunner::NoteLeftOut(TRun& run, const TBatchRow& row) {
 void TBatchRunner::NoteUnplaced(TRun& run) {
   for (const TBatchRow& row : run.Request.TickedReports) {
     if (row.FileNameEx.empty() || !row.PrintDef.empty() || !row.RefTable.empty()) continue;
-    if (const std::string& fault = TemplateFault(run, row.FileNameEx); !fault.empty())
-      FLeftOut.push_back({std::string(), row.ReportName, row.FileNameEx, fault});
+    if (const TLeftOutReport& fault = TemplateFault(run, row.FileNameEx); !fault.Reason.empty())
+      FLeftOut.push_back({std::string(), row.ReportName, fault.File, fault.Reason, fault.Shipped});
   }
+}
+
+std::vector<std::string> DamagedUserCopies(const std::vector<TLeftOutReport>& leftOut) {
+  std::vector<std::string> copies;
+  for (const TLeftOutReport& r : leftOut)
+    if (!r.Shipped.empty() && std::find(copies.begin(), copies.end(), r.File) == copies.end()) copies.push_back(r.File);
+  return copies;
 }
 
 std::string TBatchRunner::LeftOutText() const {
   if (FLeftOut.empty()) return {};
   std::string text = "下列报表的模板不能读取，没有输出:";
   for (const TLeftOutReport& r : FLeftOut)
-    text += "\n" + (r.Project.empty() ? std::string() : r.Project + " - ") + r.Report + ": " + r.File + "（" + r.Reason + "）";
+    text += "\n" + (r.Project.empty() ? std::string() : r.Project + " - ") + r.Report + ": " +
+            (r.Shipped.empty() ? "" : kUserCopyLabel) + r.File + "（" + r.Reason + "）";
+  if (!DamagedUserCopies(FLeftOut).empty()) text += kUserCopyWayBack;
   return text;
 }
 
@@ -429,9 +445,7 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
     } else {
       // The reports of a PDF or printer run are one document, each report's first page in the
       // report's own orientation, as its other pages are.
-      TPageInfo info;
-      info.LoadFromFile(table->PrintEnv().PageSetupFile, table->PageTypeNum);
-      run.Output.NextTableInJob(info.Orientation());
+      run.Output.NextTableInJob(table->PageSetupOrientation());
     }
     if (run.Pdf && copySet == 1) run.Entries[j].StartPage = std::max(run.Pdf->PageCount(), 1);
     table->Print(run.Output, false, 0, 0, true);

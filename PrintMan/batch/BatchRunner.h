@@ -44,13 +44,25 @@ inline constexpr const char* kDefaultDefName = "工程选中_全部";
 
 // A report a run left out because its template could not be read: the project it was ticked
 // for (empty when no project could take it: its template does not say which tables it needs),
-// the report, the template file and the reason.
+// the report, the file read for the template and the reason. A shipped report the user changed
+// is read from the user's copy (TPrintEnv::ReportFile): File is that copy, and Shipped the
+// shipped template it stands in for ("" when File is the template itself).
 struct TLeftOutReport {
   std::string Project;
   std::string Report;
   std::string File;
   std::string Reason;
+  std::string Shipped;
 };
+
+// How the left-out reports name a user's copy, and what the text says of such copies: how the
+// user goes back to the shipped report.
+inline constexpr const char* kUserCopyLabel = "用户副本 ";
+inline constexpr const char* kUserCopyWayBack =
+    "\n\n用户副本是修改系统报表（«适应宽度»、«页面»、«保存选项»）时保存的, 删除或改名损坏的副本即恢复使用系统报表。";
+
+// The user's copies among the left-out reports' files, each once, in their order.
+std::vector<std::string> DamagedUserCopies(const std::vector<TLeftOutReport>& leftOut);
 
 class TBatchRunner {
 public:
@@ -105,8 +117,9 @@ private:
   void Finish(TRun& run, bool failed);
   bool Step(TRun& run);
   void CommitOnDocChange(TRun& run, TDoc* doc, TDoc*& previous);
-  // Why the template `file` cannot be read ("" when it can); each file is read once a run.
-  const std::string& TemplateFault(TRun& run, const std::string& file);
+  // The file the template `file` is read from and why it cannot be read (Reason "" when it
+  // can); each template is looked at once a run.
+  const TLeftOutReport& TemplateFault(TRun& run, const std::string& file);
   // Notes the row as left out when its template cannot be read (its table could not be made).
   void NoteLeftOut(TRun& run, const TBatchRow& row);
   // Notes the ticked reports of the selection tree that the whole view could not place with

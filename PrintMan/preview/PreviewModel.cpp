@@ -148,10 +148,10 @@ ComPtr<IPrintDevice> TPreviewModel::MeasuringDevice() const {
 void TPreviewModel::LayoutTable() {
   ComPtr<IPrintDevice> device = MeasuringDevice();
   TCanvas* canvas = device->GetCanvas();
-  const int32_t n = FTable ? FTable->PageTypeNum : 0;
-  const std::string setup = FTable ? FTable->PrintEnv().PageSetupFile : Env()->PageSetupFile;
-  const TPageRange range =
-      canvas ? LoadPageRange(setup, *canvas, n) : LoadPageRange(setup, device->GetPixelsPerInch(), n);
+  TPageInfo setup;
+  if (FTable) FTable->GetPageSetup(setup);
+  else setup.LoadFromFile(Env()->PageSetupFile, 0);
+  const TPageRange range = canvas ? setup.GetPageRange(*canvas) : setup.GetPageRange(device->GetPixelsPerInch());
   device->SetOrientation(range.ori);
   FDeviceDpi = canvas ? canvas->PixelsPerInch() : device->GetPixelsPerInch();
   FDeviceWidth = device->GetPageWidth();
@@ -313,11 +313,10 @@ bool TPreviewModel::Print(bool range, int32_t fromPage, int32_t toPage, int32_t 
   TPrintRun run(FPrinter);
   run.ShowFailure = ShowPrintFailure;
   // The copies are one job (one file when printed to a file), each starting on a page of its own.
-  TPageInfo info;
-  info.LoadFromFile(FTable->PrintEnv().PageSetupFile, FTable->PageTypeNum);
+  const int32_t orientation = FTable->PageSetupOrientation();
   try {
     for (int32_t i = 0; i < std::max(copies, 1) && !run.Cancelled(); ++i) {
-      run.NextTableInJob(info.Orientation());
+      run.NextTableInJob(orientation);
       FTable->Print(run, range, fromPage, toPage, false);
     }
     run.EndJob();

@@ -42,7 +42,6 @@ void TPreviewReportHost::RebuildReportTable() {
     FOwnedTable = TUserDefPrintTable::CreateTbl(FDoc, FRptFileName, FDataNode.Node, Env());
     FOwnedTable->PageTypeNum = report->PageNum();
     FOwnedTable->TitleLabel = std::filesystem::path(FRptFileName).stem().string();
-    report->Paper.SaveToFile(FOwnedTable->PrintEnv().PageSetupFile, FOwnedTable->PageTypeNum);
   }
   if (OnRebuilt) OnRebuilt(FOwnedTable.get());
 }
@@ -78,7 +77,6 @@ bool TPreviewReportHost::PageSetup(const TPageDialog& runDialog) {
       TellUser(TableTooWideText(fit) + "超出纸张的列打印不全，请选用较宽的纸张或横向打印。");
   }
   SaveTemplate(*report);
-  report->Paper.SaveToFile(Env()->PageSetupFile, report->PageNum());
   RebuildReportTable();
   return true;
 }

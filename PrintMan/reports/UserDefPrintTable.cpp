@@ -46,13 +46,17 @@ std::unique_ptr<TUserDefPrintTable> TUserDefPrintTable::CreateTbl(TDoc* doc, con
 bool TUserDefPrintTable::FormData(platform::XmlNode sou, TUserDefReportBase& templ) {
   const int32_t base = GetDefaultBaseFontSize();
   if (PageTypeNum == 0) PageTypeNum = templ.PageNum();
-  const double lineHeight =
-      TPageSetupFile(PrintEnv().PageSetupFile).ReadReal(PageSetupSection(PageTypeNum), "LineHeight", 1.75);
+  const double lineHeight = templ.Paper.LineHeight;
   templ.BaseFontSize = base;
   Context().SetBaseFontSize(base);
   Context().SetDefaultLineHi(static_cast<int32_t>(std::nearbyint(lineHeight * base)));
   templ.CreatePages(sou, Context(), AutoSplitLine);
   return true;
+}
+
+void TUserDefPrintTable::GetPageSetup(TPageInfo& info) const {
+  if (FTempTable) info.AssignFrom(&FTempTable->Paper);
+  else TGenGridPrintTbl::GetPageSetup(info);
 }
 
 void TUserDefPrintTable::SaveToStream(TStream& stream) const {

@@ -1,6 +1,6 @@
 // The printable table of a user-defined report (table type 21600): it owns or references a
-// template, reads the report's line height from the page-setup file and lays the template over
-// the print data into its page model. The print engine paginates the model when it prints.
+// template, whose paper is the table's page setup, and lays the template over the print data
+// into its page model. The print engine paginates the model when it prints.
 #pragma once
 
 #include <memory>
@@ -31,9 +31,11 @@ public:
 
   // 32: the layout measures in logical units.
   int32_t GetDefaultBaseFontSize() override;
-  // The page-setup number (from the template when none is set), the line height of its
-  // section ("LineHeight", default 1.75) times 32, then the layout. Always true.
+  // The page-setup number (from the template when none is set), the line height of the
+  // template's paper times 32, then the layout. Always true.
   bool FormData(platform::XmlNode sou, TUserDefReportBase& templ);
+  // The template's paper (the page-setup file's section without a template).
+  void GetPageSetup(TPageInfo& info) const override;
   // The print table, then the template.
   void SaveToStream(TStream& stream) const override;
   // Reads the print table and an owned template; the totals and the watermark from it.

@@ -401,10 +401,8 @@ void printman_service::FinishUserDefTable(TUserDefPrintTable& table, const std::
   printman::TUserDefReportBase* templ = table.TempTable();
   if (templ) table.PageTypeNum = templ->PageNum();
   table.TitleLabel = NameWithoutFolderAndExt(templateFile);
-  if (templ) {
-    templ->Paper.StartPageNum = 1;
-    templ->Paper.SaveToFile(table.PrintEnv().PageSetupFile, table.PageTypeNum);
-  }
+  // The report prints on its template's paper (the table's page setup), from page 1.
+  if (templ) templ->Paper.StartPageNum = 1;
 }
 
 // A data text that does not parse, or has no "VqDataPacket" root, gives no node.

@@ -20,6 +20,7 @@
 #include "host/ObjDebugMacro.h"
 #include "print/devices/PageInfo.h"
 #include "platform/Exception.h"
+#include "platform/IniFile.h"
 #include "print/tables/GenGridPrintTbl.h"
 #include "print/tables/GeneralPrintTables.h"
 #include "print/tables/PrintTable.h"
@@ -450,10 +451,11 @@ TEST_F(CatalogueReportTest, DataOfTheSourceBecomesTheReportTable) {
   EXPECT_EQ(table->TitleLabel, "目录报表");
   EXPECT_DOUBLE_EQ(table->DoubleLineWidth, 2 * table->SingleLineWidth);
   EXPECT_EQ(table->TopDef1(), "批量");
-  // The page setup is saved with start page 1.
+  // The table prints on its template's paper, from page 1; the page-setup file is not written.
   TPageInfo paper;
-  paper.LoadFromFile(PageSetupFileName(), PageNum);
+  table->GetPageSetup(paper);
   EXPECT_EQ(paper.StartPageNum, 1);
+  EXPECT_FALSE(platform::IniFile(PageSetupFileName()).SectionExists(PageSetupSection(PageNum)));
   // Other tables keep their own widths.
   TP_GridTable other(nullptr);
   EXPECT_DOUBLE_EQ(other.DoubleLineWidth, 0.15);

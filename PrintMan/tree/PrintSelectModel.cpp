@@ -472,8 +472,13 @@ std::vector<std::string> TPrintSelectModel::SaveOnClose() {
     all->DragSort = FPrintTreeTblZt->DragSort;
   }
   if (!SelFileName.empty()) {
-    platform::ForceDirectories(fs::path(SelFileName).parent_path().string());
-    if (!FDefRptsTbl->SaveToAloneFile(SelFileName)) errors.push_back("报表选择保存失败: " + SelFileName);
+    // A folder that cannot be made gives the reason why; the write would only find it missing.
+    const fs::path folder = fs::path(platform::ToLocalPath(SelFileName)).parent_path();
+    std::error_code ec;
+    std::string why;
+    if (!fs::create_directories(folder, ec) && ec && !fs::is_directory(folder)) why = ec.message();
+    if (!why.empty() || !FDefRptsTbl->SaveToAloneFile(SelFileName, &why))
+      errors.push_back("报表选择保存失败: " + SelFileName + "（" + why + "）");
   } else {
     std::string error;
     if (!WriteToContainer(error)) errors.push_back(error);

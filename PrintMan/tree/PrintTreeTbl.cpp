@@ -141,12 +141,16 @@ void WriteIfChanged(const std::string& folder, const std::string& bytes) {
   const std::string target = fs::path(path).parent_path().string();
   // A folder nobody may write is read-only even for a user the system lets write anyway.
   struct stat info {};
+  errno = 0;
   if (!platform::ForceDirectories(target) || ::access(target.c_str(), W_OK) != 0 || ::stat(target.c_str(), &info) != 0 ||
       (info.st_mode & 0222) == 0) {
-    TLogUtils::Warn("", kLogAction, "目录不可写: " + target);
+    TLogUtils::Warn("", kLogAction, WithSystemReason("目录不可写: " + target, errno ? errno : EACCES));
     return;
   }
-  if (!platform::WriteFileAtomic(path, bytes)) TLogUtils::Error("", kLogAction, "保存文件失败: " + path);
+  if (!platform::WriteFileAtomic(path, bytes)) {
+    const int error = errno;
+    TLogUtils::Error("", kLogAction, WithSystemReason("保存文件失败: " + path, error));
+  }
 }
 
 std::string TreeFolderWithSlash(const std::string& folder) { return IncludeBackslash(platform::ToLocalPath(folder)); }

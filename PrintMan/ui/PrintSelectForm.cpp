@@ -35,6 +35,7 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SettingsFuncs.h"
+#include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/ui/dialogs/FileDialogs.h"
@@ -76,6 +77,28 @@ void FreeTable(TPrintTableBase* table) { delete table; }
 
 void Tip(const std::string& text) {
   MessageBoxService()->MessageBox(text, "提示", TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
+}
+
+// Tells which reports the run left out and why. When damaged user's copies of shipped reports are
+// among them, the user may put them aside at once (renamed "<copy>.损坏"), so that the shipped
+// reports are read again; a copy that cannot be renamed is told with the system's reason.
+void TellLeftOut(const TBatchRunner& runner) {
+  const std::string text = runner.LeftOutText();
+  const std::vector<std::string> copies = DamagedUserCopies(runner.LeftOut());
+  if (copies.empty()) {
+    MessageBoxService()->MessageBox(text, "警告", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
+    return;
+  }
+  if (MessageBoxService()->MessageBox(text + kOfferPutCopiesAside, "警告", TMsgDlgButtons::mbYesNo,
+                                      TMsgDlgType::mtWarning) != TModalResult::mrYes)
+    return;
+  std::string failed;
+  for (const std::string& copy : copies) try {
+      PutUserCopyAside(copy);
+    } catch (const std::exception& e) {
+      failed += std::string(failed.empty() ? "" : "\n") + e.what();
+    }
+  if (!failed.empty()) MessageBoxService()->MessageBox(failed, "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
 }
 
 QToolButton* ToolButton(QToolBar* bar, const char* caption, const char* hint) {
@@ -655,8 +678,7 @@ bool TPrintSelect::RunBatch(const std::string& path, int32_t target, int32_t mod
       TBatchRunner runner;
       done = runner.RunBatch(BatchRequest(path, target, mode));
       // The output went on without the reports whose templates cannot be read: the user hears which.
-      if (const std::string leftOut = runner.LeftOutText(); !leftOut.empty())
-        MessageBoxService()->MessageBox(leftOut, "警告", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
+      if (!runner.LeftOut().empty()) TellLeftOut(runner);
     } catch (const std::exception& e) {
       MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
       return false;

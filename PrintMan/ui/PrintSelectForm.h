@@ -41,6 +41,9 @@ inline constexpr int32_t kMsgReportsChanged = 2102;
 inline constexpr int32_t kMsgReportOption = 2234;
 // Said when an export has written every ticked report (the file or folder follows).
 inline constexpr const char* kMsgExportDone = "报表导出完成：\r\n";
+// Asked after the reports left out when damaged user's copies are among them («是» renames each
+// to "<copy>.损坏").
+inline constexpr const char* kOfferPutCopiesAside = "\n\n是否现在把损坏的副本改名为“原名.损坏”, 恢复使用系统报表?";
 
 class TPrintSelect : public QDialog, public IDocView, public IReportOptionOwner {
   Q_OBJECT

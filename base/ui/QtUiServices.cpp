@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QThread>
 #include <QUrl>
 #include <type_traits>
@@ -118,6 +121,33 @@ private:
   std::unique_ptr<TRunMsgDlg> FDialog;
 };
 
+// The Chinese dialog font draws "_" a pixel below the line its metrics give it (a descent of one
+// pixel), so between wrapped lines an underscore would run into the top of the next line and
+// read as a blank: "LumtrexPrinter PD.ini". The box's text is laid out as a text document
+// (selectable, so that a user can also copy a file's name out of it) whose lines keep room
+// below them; the label fills its document anew whenever it lays its text out, so the room is
+// given again each time.
+void KeepRoomBelowLines(QLabel& label) {
+  label.setTextInteractionFlags(label.textInteractionFlags() | Qt::TextSelectableByMouse);
+  auto* document = label.findChild<QTextDocument*>();
+  if (!document) return;
+  const int room = std::max(2, label.fontMetrics().height() / 4);
+  auto give = [document, room] {
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+      const QTextBlockFormat format = block.blockFormat();
+      if (format.lineHeightType() == QTextBlockFormat::LineDistanceHeight && format.lineHeight() == room) continue;
+      QTextBlockFormat roomy;
+      roomy.setLineHeight(room, QTextBlockFormat::LineDistanceHeight);
+      QTextCursor all(document);
+      all.select(QTextCursor::Document);
+      all.mergeBlockFormat(roomy);
+      return;
+    }
+  };
+  QObject::connect(document, &QTextDocument::contentsChanged, &label, give);
+  give();
+}
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, const std::string& caption,
@@ -128,11 +158,9 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, const std
   box->setWindowTitle(Q(caption));
   box->setText(Q(text));
   box->setTextFormat(Qt::PlainText);
-  // The Chinese dialog font draws "_" below its descent, and a label clips its text to the
-  // lines' height: a little room under the last line keeps its underscores.
   if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setMinimumHeight(label->sizeHint().height() + std::max(2, label->fontMetrics().height() / 4));
+    KeepRoomBelowLines(*label);
   }
   box->setIcon(IconOf(type));
   QPushButton* first = nullptr;

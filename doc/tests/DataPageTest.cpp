@@ -12,6 +12,7 @@
 #include "base/core/services/MainThreadDispatcher.h"
 #include "macro/lang/Macro.h"
 #include "macro/funcs/SupperMacro.h"
+#include "platform/ScopeExit.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
@@ -167,9 +168,14 @@ TEST(DataPage, SaveFailureIsReportedInABox) {
   TTestDoc doc;
   TTestPage page(&doc);
   EXPECT_FALSE(page.SaveToAloneFile("/nonexistent-folder/x/page.bin"));
-  Bindings().Unbind<BMessageBox>();
+  auto unbind = platform::ScopeExit([] { Bindings().Unbind<BMessageBox>(); });
   ASSERT_EQ(boxes->Calls().size(), 1u);
-  EXPECT_EQ(boxes->Calls()[0].Text, "表格保存失败");
+  EXPECT_EQ(boxes->Calls()[0].Text, "表格保存失败: /nonexistent-folder/x/page.bin（No such file or directory）");
+  // Asked for the reason, the caller tells it: no box.
+  std::string why;
+  EXPECT_FALSE(page.SaveToAloneFile("/nonexistent-folder/x/page.bin", &why));
+  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_EQ(boxes->Calls().size(), 1u);
 }
 
 TEST(DataPage, WrongTagRaisesWithTheStreamAtTheTag) {

@@ -132,9 +132,9 @@ TEST(VqNewsSettings, AStoreThatDoesNotParseIsLoggedWithItsFileAndLine) {
   TNetServerOptions options = ReadVqNewsServerOptions(port, &problems);
   EXPECT_EQ(options.MaxConnections, 64);  // the defaults
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_NE(problems[0].find(file + " line " + std::to_string(lines)), std::string::npos)
+  EXPECT_NE(problems[0].find(file + " 第" + std::to_string(lines) + "行"), std::string::npos)
       << problems[0];
-  EXPECT_TRUE(logs.Has(llError, "Settings", file + " line "));
+  EXPECT_TRUE(logs.Has(llError, "Settings", file + " 第"));
 }
 
 // A store file that cannot be read is reported like one that does not parse: in the problems

@@ -165,14 +165,14 @@ TEST_F(RegistryTest, BrokenLinesNameFileAndLineAndTheFileIsKept) {
     WriteTextFile(UserStoreFile(), text);
     Registry reg;
     EXPECT_FALSE(reg.KeyExists("K")) << "read as empty: " << line;
-    EXPECT_EQ(RegistryStoreFault(RegHive::CurrentUser).rfind(UserStoreFile() + " line 3: ", 0), 0u)
+    EXPECT_EQ(RegistryStoreFault(RegHive::CurrentUser).rfind(UserStoreFile() + " 第3行: ", 0), 0u)
         << RegistryStoreFault(RegHive::CurrentUser);
     EXPECT_FALSE(reg.OpenKey("\\K", true)) << "creating the key is a write";
     try {
       reg.WriteString("b", "lost?");
       ADD_FAILURE() << "written over: " << line;
     } catch (const ERegistryStoreUnreadable& e) {
-      EXPECT_NE(std::string(e.what()).find(UserStoreFile() + " line 3: "), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(UserStoreFile() + " 第3行: "), std::string::npos) << e.what();
       EXPECT_EQ(e.File(), UserStoreFile());
       EXPECT_TRUE(e.Unreadable());
     }
@@ -180,7 +180,7 @@ TEST_F(RegistryTest, BrokenLinesNameFileAndLineAndTheFileIsKept) {
   }
   WriteTextFile(UserStoreFile(), "\"a\"=sz:\"x\"\n");
   EXPECT_FALSE(Registry().KeyExists("K"));
-  EXPECT_NE(RegistryStoreFault(RegHive::CurrentUser).find(" line 1: "), std::string::npos);
+  EXPECT_NE(RegistryStoreFault(RegHive::CurrentUser).find(" 第1行: "), std::string::npos);
   // The readers of single values never raise.
   EXPECT_EQ(ReadRegDWord(RegHive::CurrentUser, "K", "a", 4), 4);
   EXPECT_EQ(ReadRegSz(RegHive::CurrentUser, "K", "a", "d"), "d");

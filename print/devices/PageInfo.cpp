@@ -166,9 +166,3 @@ TPageRange LoadPageRange(const std::string& fileName, TCanvas& canvas, int n) {
   info.LoadFromFile(fileName, n);
   return info.GetPageRange(canvas);
 }
-
-TPageRange LoadPageRange(const std::string& fileName, int pixelsPerInch, int n) {
-  TPageInfo info;
-  info.LoadFromFile(fileName, n);
-  return info.GetPageRange(pixelsPerInch);
-}

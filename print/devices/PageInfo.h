@@ -113,7 +113,5 @@ public:
 };
 
 // Loads page setup n of the page-setup file `fileName` into a temporary TPageInfo and returns
-// its GetPageRange at `pixelsPerInch`.
-TPageRange LoadPageRange(const std::string& fileName, int pixelsPerInch, int n);
-// As above for a canvas (TPageInfo::GetPageRange of a canvas).
+// its GetPageRange at the resolution of the canvas.
 TPageRange LoadPageRange(const std::string& fileName, TCanvas& canvas, int n);

@@ -9,6 +9,7 @@
 #include "host/ObjDebugMacro.h"
 #include "macro/funcs/SupperMacro.h"
 #include "platform/AsciiCase.h"
+#include "print/devices/PageInfo.h"
 #include "print/tables/PrintTable.h"
 #include "print/devices/PrintUnits.h"
 
@@ -157,13 +158,10 @@ void TGenGridPrintTbl::SetExcelNoPaged(bool value) {
 // -- Layout ---------------------------------------------------------------------------------------
 
 int32_t TGenGridPrintTbl::LineHeightSetting() {
-  double v = kGridDefaultLineHeight;
-  const std::string text = ReadPageSetupString("LINEHEIGHT", "");
-  if (!text.empty()) {
-    char* end = nullptr;
-    const double read = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() && std::isfinite(read)) v = read;
-  }
+  TPageInfo setup;
+  GetPageSetup(setup);
+  double v = setup.LineHeight;
+  if (!std::isfinite(v)) v = kGridDefaultLineHeight;
   v = std::clamp(Round(v * 100) / 100.0, kGridMinLineHeight, kGridMaxLineHeight);
   return static_cast<int32_t>(Round(v * FBaseFont));
 }
@@ -180,7 +178,9 @@ int32_t TGenGridPrintTbl::ScanTable() {
   FBaseFont = GetDefaultBaseFontSize();
   const int64_t width = TextWid > 0 ? Round(FPageWidth / TextWid * FBaseFont) : 0;
   const int64_t height = TextHi > 0 ? Round(FPageHeight / TextHi * FBaseFont) : 0;
-  const bool bgmy = ReadPageSetupString("BGMY", "") == "1";
+  TPageInfo setup;
+  GetPageSetup(setup);
+  const bool bgmy = setup.Bgmy;
   TPrnPages& pages = FContext->Pages;
   // Pages laid out here for another page size are laid out anew; pages the context brought
   // along (loaded or assigned) are printed as they are.

@@ -126,9 +126,17 @@ void TPrintTableBase::SetUserPaperSize(int32_t width, int32_t length) {
     paper->SetUserPaperSize(std::min(width, kMaxPaperWidth), std::min(length, kMaxPaperLength));
 }
 
+void TPrintTableBase::GetPageSetup(TPageInfo& info) const { info.LoadFromFile(FPrintEnv->PageSetupFile, PageTypeNum); }
+
+int32_t TPrintTableBase::PageSetupOrientation() const {
+  TPageInfo info;
+  GetPageSetup(info);
+  return info.Orientation();
+}
+
 void TPrintTableBase::LoadPageInfo(IPrintDevice* device) {
   TPageInfo info;
-  info.LoadFromFile(FPrintEnv->PageSetupFile, PageTypeNum);
+  GetPageSetup(info);
   ApplyPageInfo(info, device);
 }
 
@@ -169,7 +177,7 @@ void TPrintTableBase::SetCanvas(IPrintDevice* device, int32_t pageHeight, int32_
   if (!device) throw Exception(kNoPrintDevice);
   FDevice = device;
   TPageInfo info;
-  info.LoadFromFile(FPrintEnv->PageSetupFile, PageTypeNum);
+  GetPageSetup(info);
   ApplyPageInfo(info, device);
   TCanvas* canvas = device->GetCanvas();
   if (!canvas) throw Exception(kNoDeviceCanvas);
@@ -218,32 +226,26 @@ void TPrintTableBase::SetCanvas(IPrintDevice* device, int32_t pageHeight, int32_
 
 void TPrintTableBase::AdjustPageSize() {}
 
-std::string TPrintTableBase::ReadPageSetupString(std::string_view key, std::string_view def) const {
-  TPageSetupFile file(FPrintEnv->PageSetupFile);
-  return file.Ini().ReadString(PageSetupSection(PageTypeNum), key, def);
-}
-
 void TPrintTableBase::LoadPageSetting() {
   if (!FDevice) return;
   struct TFontKey {
-    const char* Name;
-    const char* Size;
+    const std::string& Name;
+    int32_t Size;
     double Factor;
     std::string* FontName;
     int32_t* Height;
   };
+  TPageInfo setup;
+  GetPageSetup(setup);
   const TFontKey keys[] = {
-      {"TITLENAME", "TITLESIZE", 2.0, &TitleFontName, &FTitleSize},
-      {"CONTENTNAME", "CONTENTSIZE", 1.0, &FontName, &FontSize},
-      {"HEADNAME", "HEADSIZE", 1.0, &HeadFontName, &HeadSize},
+      {setup.TitleFontName, setup.TitleFontRate, 2.0, &TitleFontName, &FTitleSize},
+      {setup.FontName, setup.FontRate, 1.0, &FontName, &FontSize},
+      {setup.HeadFontName, setup.HeadFontRate, 1.0, &HeadFontName, &HeadSize},
   };
-  TPageSetupFile file(FPrintEnv->PageSetupFile);
-  TPageSetupStore& ini = file.Ini();
-  const std::string section = PageSetupSection(PageTypeNum);
   for (const TFontKey& k : keys) {
-    std::string name = FDevice->TranslateFontName(ini.ReadString(section, k.Name, ""));
+    std::string name = FDevice->TranslateFontName(k.Name);
     *k.FontName = name.empty() ? std::string(kDefaultFont) : std::move(name);
-    int32_t size = ini.ReadInteger(section, k.Size, kDefaultFontRate);
+    int32_t size = k.Size;
     // Below the minimum a size counts as 100 %, not as the minimum.
     if (size < kMinFontRate) size = kDefaultFontRate;
     if (size > kMaxFontRate) size = kMaxFontRate;
@@ -576,9 +578,7 @@ void TPrintTableBase::Print(TPrintRun& run, bool printRange, int32_t fromPage, i
 int32_t TPrintTableBase::GetTotalPages(const TPrintRun& run) {
   ComPtr<IPrintDevice> device = run.DeviceRef();
   if (!device) throw Exception(kNoPrintDevice);
-  TPageInfo info;
-  info.LoadFromFile(FPrintEnv->PageSetupFile, PageTypeNum);
-  device->SetOrientation(info.Orientation());
+  device->SetOrientation(PageSetupOrientation());
   SetCanvas(device.Get(), device->GetPageHeight(), device->GetPageWidth());
   return ScanTable();
 }
@@ -617,9 +617,7 @@ void TPrintTableBase::PrintOnDevice(IPrintDevice* device, bool printRange, int32
   std::exception_ptr failure;
   bool begun = false;
   try {
-    TPageInfo info;
-    info.LoadFromFile(FPrintEnv->PageSetupFile, PageTypeNum);
-    FPageOri = info.Orientation();
+    FPageOri = PageSetupOrientation();
     device->SetOrientation(FPageOri);
     SetCanvas(device, device->GetPageHeight(), device->GetPageWidth());
 

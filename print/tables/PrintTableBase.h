@@ -107,6 +107,13 @@ public:
   // Reads the title, body and head fonts of the page setup and sets the body font's height on
   // the device.
   virtual void LoadPageSetting();
+  // The page setup the table prints with, into `info`: section PRINTER<PageTypeNum> of the
+  // page-setup file, where the user's setup of this kind of table is kept. A table made from a
+  // report template prints on its template's paper, handed to the print as it is, not through
+  // that file.
+  virtual void GetPageSetup(TPageInfo& info) const;
+  // The orientation of that page setup: 0 portrait, 1 landscape.
+  int32_t PageSetupOrientation() const;
   virtual void SetBotDef1(std::string_view value);
   virtual void SetBotDef2(std::string_view value);
   virtual void SetTopDef1(std::string_view value);
@@ -283,8 +290,6 @@ public:
 protected:
   // The print driver behind Print, on the run's device with the run's numbering in place.
   virtual void PrintOnDevice(IPrintDevice* device, bool printRange, int32_t fromPage, int32_t toPage, bool quiet);
-  // Reads a key of this table's section of the page-setup file.
-  std::string ReadPageSetupString(std::string_view key, std::string_view def) const;
 
   ComPtr<IPrintDevice> FDevice;
   std::vector<std::string> FTransTable;

@@ -26,7 +26,7 @@ constexpr double kTopTextPitch = 1.25;
 constexpr double kTitleFontHeight = 2.5;
 constexpr double kTitle2FontHeight = 1.75;
 // The page-setup line height and its bounds, in character heights.
-constexpr double kDefaultLineHeight = 1.75, kMinLineHeight = 0.75, kMaxLineHeight = 5.0;
+constexpr double kMinLineHeight = 0.75, kMaxLineHeight = 5.0;
 // Title font sizes in %: below the minimum a size is taken as the minimum here (the body font
 // setting of the base takes such a size as 100 %).
 constexpr int32_t kMinTitleRate = 50, kMaxTitleRate = 200, kDefaultTitleRate = 100;
@@ -58,8 +58,9 @@ void TPrintTable::SetCanvas(IPrintDevice* device, int32_t pageHeight, int32_t pa
 }
 
 int32_t TPrintTable::ReadLineHeight() const {
-  TPageSetupFile file(PrintEnv().PageSetupFile);
-  double v = file.ReadReal(PageSetupSection(PageTypeNum), "LINEHEIGHT", kDefaultLineHeight);
+  TPageInfo setup;
+  GetPageSetup(setup);
+  double v = setup.LineHeight;
   v = static_cast<double>(Round(v * 100)) / 100;
   v = std::clamp(v, kMinLineHeight, kMaxLineHeight);
   return I32(v * 4);
@@ -75,25 +76,25 @@ void TPrintTable::LoadPageSetting() {
 namespace {
 
 // A font size in % of the page setup, bounded as the title fonts take it.
-int32_t TitleRate(TPageSetupStore& ini, const std::string& section, const char* key) {
-  return std::clamp(static_cast<int32_t>(ini.ReadInteger(section, key, kDefaultTitleRate)), kMinTitleRate,
-                    kMaxTitleRate);
-}
+int32_t TitleRate(int32_t rate) { return std::clamp(rate, kMinTitleRate, kMaxTitleRate); }
 
 }  // namespace
 
 void TPrintTable::ReadLayoutSetup() {
+  TPageInfo setup;
+  GetPageSetup(setup);
+  // The second title's font is set up in the file alone.
   TPageSetupFile file(PrintEnv().PageSetupFile);
   TPageSetupStore& ini = file.Ini();
   const std::string section = PageSetupSection(PageTypeNum);
   TLayoutSetup& s = FLayoutSetup;
-  s.TitleName = ini.ReadString(section, "TITLENAME", "");
+  s.TitleName = setup.TitleFontName;
   s.TitleName2 = ini.ReadString(section, "TITLENAME2", "黑体");
-  s.HeadName = ini.ReadString(section, "HEADNAME", "");
-  s.TitleSize = TitleRate(ini, section, "TITLESIZE");
-  s.TitleSize2 = TitleRate(ini, section, "TITLESIZE2");
-  s.HeadSize = TitleRate(ini, section, "HEADSIZE");
-  s.FillLines = ini.ReadString(section, "BGMY", "") == "1";
+  s.HeadName = setup.HeadFontName;
+  s.TitleSize = TitleRate(setup.TitleFontRate);
+  s.TitleSize2 = TitleRate(ini.ReadInteger(section, "TITLESIZE2", kDefaultTitleRate));
+  s.HeadSize = TitleRate(setup.HeadFontRate);
+  s.FillLines = setup.Bgmy;
 }
 
 void TPrintTable::SplitTopWidths(std::string_view left, std::string_view right, int32_t& wl, int32_t& wr) const {

@@ -239,7 +239,7 @@ TEST(StrRec, BrokenStreamsRaiseAndLeaveTheRecordUnchanged) {
     std::string message;
   } cases[] = {
       {"negative child count", 28, Hex({0xFF, 0xFF, 0xFF, 0xFF}), "子记录数错误: -1"},
-      {"huge child count", 28, Hex({0xFF, 0xFF, 0xFF, 0x7F}), "Stream read error"},
+      {"huge child count", 28, Hex({0xFF, 0xFF, 0xFF, 0x7F}), "数据不完整或已损坏"},
       {"deep 16", 20, Hex({16, 0}), "记录层次错误: 16"},
   };
   for (const auto& c : cases) {

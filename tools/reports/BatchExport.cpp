@@ -11,7 +11,9 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "PrintMan/batch/BatchRunner.h"
 #include "PrintMan/tests/BatchFixture.h"
 #include "biddata/tests/BidFixture.h"
 #include "PrintMan/PrintManModule.h"
@@ -210,6 +212,11 @@ int main(int argc, char** argv) {
         for (const TLeftOutReport& r : runner.LeftOut()) {
           std::cout << "  left out: " << (r.Project.empty() ? std::string() : r.Project + "/") << r.Report << ": " << r.File << ": " << r.Reason << "\n";
           rc = kSomeLeftOut;
+        }
+        // A damaged user's copy of a shipped report: how the shipped report comes back.
+        if (!DamagedUserCopies(runner.LeftOut()).empty()) {
+          const std::string_view wayBack = kUserCopyWayBack;
+          std::cout << "  " << wayBack.substr(wayBack.find_first_not_of('\n')) << "\n";
         }
       }
     }

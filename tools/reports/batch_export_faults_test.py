@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """batch_export as a user runs it when things go wrong:
 
-- report templates that are truncated, damaged or unreadable: the export goes on without those
-  reports, names each with its reason and exits 3;
+- report templates that are truncated, damaged or unreadable, and damaged user's copies of
+  shipped reports: the export goes on without those reports, names each with its reason (and
+  how a shipped report comes back) and exits 3;
 - a folder the user may not write (read-only, or another user's) and a disk that fills up (a
   limit on the size of the files the process may write): the error names the PDF file and then
   gives the system's reason, and nothing is left in the folder;
@@ -172,9 +173,45 @@ try:
     rc, out, err = run(SAMPLE, "--set", out_folder, "--tabulex", TABULEX, env=env)
     check(rc == 3, f"report set: exit 3 when a report was left out, not {rc}: {err!r}")
     left = [line for line in out.splitlines() if "left out: " in line]
-    check(left == ["  left out: %s: %s: Stream read error" % (bill, broken)] * 3, f"report set: told {left!r}")
+    check(left == ["  left out: %s: %s: 数据不完整或已损坏" % (bill, broken)] * 3, f"report set: told {left!r}")
     pages, set_pages = pdf_pages(os.path.join(out_folder, "报表.pdf")), pdf_pages(os.path.join(set_whole, "报表.pdf"))
     check(0 < pages < set_pages, f"report set: the other reports are exported ({pages} of {set_pages} pages)")
+
+    # The user's copy of a shipped report (what «适应宽度», «页面», «保存选项» save below 报表/ in
+    # the work folder, which the user's settings name here), damaged: told as a damaged template
+    # is, naming the copy, with how the shipped report comes back; without the copy the report
+    # is there again.
+    noise = bytes((i * 151 + 7) % 256 for i in range(os.path.getsize(os.path.join(
+        os.path.dirname(SAMPLE), "..", "报表", "清单计价", "招标控制价", "单位工程", bill + ".pRpt"))))
+    for label, damage in [("cut to nothing", lambda data: b""), ("random bytes", lambda data: noise[: len(data)]),
+                          ("cut in half", lambda data: data[: len(data) // 2])]:
+        print("user's copy:", label)
+        env = user_env("copy-" + label.replace(" ", "-"))
+        work = os.path.join(env["HOME"], "work")
+        copy = os.path.join(work, "报表", "清单计价", "招标控制价", "单位工程", bill + ".pRpt")
+        os.makedirs(os.path.dirname(copy))
+        with open(os.path.join(os.path.dirname(SAMPLE), "..", "报表", "清单计价", "招标控制价", "单位工程",
+                               bill + ".pRpt"), "rb") as f:
+            data = f.read()
+        with open(copy, "wb") as f:
+            f.write(damage(data))
+        os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "Velmoran"))
+        with open(os.path.join(env["XDG_CONFIG_HOME"], "Velmoran", "registry.conf"), "w", encoding="utf-8") as f:
+            f.write('[Software\\Velmoran\\batch_export\\System]\n"WORKDIR"=sz:"%s/"\n' % work)
+        out_folder = os.path.join(root, "out-copy-" + label.replace(" ", "-"))
+        rc, out, err = run(SAMPLE, "--set", out_folder, "--tabulex", TABULEX, env=env)
+        check(rc == 3, f"user's copy {label}: exit 3, not {rc}: {err!r}")
+        left = [line for line in out.splitlines() if "left out: " in line]
+        check(len(left) == 3 * 4 and all(line.startswith("  left out: ") and f"/{bill}: {copy}: " in line
+                                          for line in left),
+              f"user's copy {label}: each unit project's report named with the copy, once per output: {left!r}")
+        check("删除或改名损坏的副本即恢复使用系统报表" in out, f"user's copy {label}: says how to go back: {out!r}")
+        pages = pdf_pages(os.path.join(out_folder, "报表.pdf"))
+        check(0 < pages < set_pages, f"user's copy {label}: the other reports are exported ({pages} of {set_pages})")
+        os.remove(copy)
+        rc, out, err = run(SAMPLE, "--set", out_folder, "--tabulex", TABULEX, env=env)
+        check(rc == 0 and "left out" not in out, f"user's copy {label} removed: the shipped report: {out!r} {err!r}")
+        check(pdf_pages(os.path.join(out_folder, "报表.pdf")) == set_pages, f"user's copy {label} removed: every page")
 
     # -- Folders that cannot be written, a disk that fills up ------------------------------------
     def pdf_error(folder, reason):

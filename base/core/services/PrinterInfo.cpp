@@ -1,5 +1,6 @@
 #include "base/core/services/PrinterInfo.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,9 @@ constexpr int32_t kVirtualDpi = 600;
 constexpr double kA4WidthMM = 210;
 constexpr double kA4HeightMM = 297;
 constexpr int32_t kVirtualMargin = 100;
+
+// The user's choice of this session: -1 none yet, else 0 or 1.
+std::atomic<int> gSessionVirtualPrinter{-1};
 
 int32_t MMToDots(double mm, int32_t dpi) {
   return static_cast<int32_t>(std::lround(mm * dpi / 25.4));
@@ -54,10 +58,12 @@ bool VirtualPrinterEnabled() {
     if (std::strcmp(env, "1") == 0) return true;
     if (std::strcmp(env, "0") == 0) return false;
   }
+  if (const int chosen = gSessionVirtualPrinter.load(); chosen >= 0) return chosen == 1;
   return RegSysIni().ReadBoolean(kPrintSection, kVirtualPrinterValue, false);
 }
 
 void SetVirtualPrinterEnabled(bool enabled) {
+  gSessionVirtualPrinter = enabled ? 1 : 0;
   RegSysIni().WriteBoolean(kPrintSection, kVirtualPrinterValue, enabled);
 }
 

@@ -6,8 +6,9 @@
 // The virtual default printer (A4, 600 dpi, portrait) stands in for a real printer so that
 // preview, PDF and spreadsheet output work on machines without one. It is on when the
 // environment variable LUMTREX_VIRTUAL_PRINTER is "1" (every test run sets it), off when it is
-// "0", and otherwise follows the per-user setting "VirtualPrinter" of section "System\Print"
-// (default off); the GUI offers to turn it on when no printer exists.
+// "0", and otherwise follows what the user chose in this session (SetVirtualPrinterEnabled), else
+// the per-user setting "VirtualPrinter" of section "System\Print" (default off); the GUI offers to
+// turn it on when no printer exists.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +70,9 @@ bool HasDefaultPrinter();
 
 // Whether the virtual printer is on (see the top of this file).
 bool VirtualPrinterEnabled();
-// Stores the per-user setting (the environment variable still wins when it is set).
+// The user's choice: it holds for the rest of the session whatever the settings store can save,
+// and is stored in the per-user setting for the next start (a store that cannot be written is
+// told as the stores tell it). The environment variable still wins when it is set.
 void SetVirtualPrinterEnabled(bool enabled);
 // When there is no default printer and no printer at all, asks the user (through the
 // message box service) whether to use the virtual printer, and turns its setting on when the

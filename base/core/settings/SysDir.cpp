@@ -1,9 +1,13 @@
 #include "base/core/settings/SysDir.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/AppPaths.h"
+#include "platform/Exception.h"
 #include "base/core/files/FileHelpers.h"
 #include "base/core/settings/InstallPaths.h"
 #include "platform/FileLookup.h"
@@ -129,3 +133,20 @@ std::string TReportFolders::FileInUse(const std::string& templateFile) const {
 std::string UserReportFile(const std::string& templateFile) { return ReportFoldersOfProcess().UserFile(templateFile); }
 
 std::string ReportFileInUse(const std::string& templateFile) { return ReportFoldersOfProcess().FileInUse(templateFile); }
+
+std::string PutUserCopyAside(const std::string& copy) {
+  const std::string local = platform::ToLocalPath(copy);
+  std::error_code ec;
+  for (int n = 1;; ++n) {
+    const std::string aside = local + ".损坏" + (n > 1 ? std::to_string(n) : std::string());
+    if (fs::exists(aside, ec) || fs::is_symlink(aside, ec)) continue;
+    // A name another process took meanwhile is never replaced (a file system that cannot
+    // promise that gets the plain rename).
+    int done = ::renameat2(AT_FDCWD, local.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+    if (done != 0 && errno == EINVAL) done = ::rename(local.c_str(), aside.c_str());
+    if (done == 0) return aside;
+    if (errno == EEXIST) continue;
+    const int error = errno;
+    throw Exception(WithSystemReason("不能改名: " + copy, error));
+  }
+}

@@ -86,3 +86,8 @@ TReportFolders ReportFoldersOfProcess();
 std::string UserReportFile(const std::string& templateFile);
 // ReportFoldersOfProcess().FileInUse(templateFile).
 std::string ReportFileInUse(const std::string& templateFile);
+// Puts a user's copy of a shipped report aside (one that cannot be read any more), renamed
+// "<copy>.损坏" (numbered, "<copy>.损坏2" ..., when that name is taken), so that the shipped
+// report is read again and the copy is kept for a look. Returns the new name; raises Exception
+// "不能改名: <copy>（<the system's reason>）" when the copy cannot be renamed.
+std::string PutUserCopyAside(const std::string& copy);

@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string SystemReason(int error) {
-  const char* text = strerrordesc_np(error);
-  return text ? text : "Unknown error " + std::to_string(error);
-}
-
 int OpenFlags(uint16_t mode) {
   if ((mode & 0xFF00) == fmCreate) return O_RDWR | O_CREAT | O_TRUNC;
   switch (mode & 0x0003) {
@@ -34,8 +29,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : FFileName
   if (FHandle < 0) {
     int error = errno;
     bool create = (mode & 0xFF00) == fmCreate;
-    throw EFOpenError(std::string(create ? "Cannot create file \"" : "Cannot open file \"") +
-                      fileName + "\". " + SystemReason(error));
+    throw EFOpenError(WithSystemReason((create ? "不能建立文件 " : "不能打开文件 ") + fileName, error), error);
   }
 }
 
@@ -64,13 +58,16 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
                : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                    : SEEK_END;
   off_t pos = ::lseek(FHandle, offset, whence);
-  if (pos < 0) throw EStreamError("Invalid stream position");
+  if (pos < 0) throw EStreamError("数据流位置无效");
   return pos;
 }
 
 int64_t TFileStream::Size() {
   struct stat st;
-  if (::fstat(FHandle, &st) != 0) throw EStreamError(SystemReason(errno));
+  if (::fstat(FHandle, &st) != 0) {
+    const int error = errno;
+    throw EStreamError(WithSystemReason("不能读取文件 " + FFileName + " 的大小", error));
+  }
   return st.st_size;
 }
 
@@ -82,8 +79,10 @@ bool TFileStream::TryLock(bool exclusive) {
 }
 
 void TFileStream::SetSize(int64_t newSize) {
-  if (newSize < 0 || ::ftruncate(FHandle, newSize) != 0)
-    throw EStreamError("Cannot set the size of \"" + FFileName + "\". " + SystemReason(errno));
+  if (newSize < 0 || ::ftruncate(FHandle, newSize) != 0) {
+    const int error = newSize < 0 ? EINVAL : errno;
+    throw EStreamError(WithSystemReason("不能改变文件 " + FFileName + " 的大小", error));
+  }
   if (Position() > newSize) SetPosition(newSize);
 }
 
@@ -94,6 +93,6 @@ void SaveFileAside(const std::string& fileName, std::string_view bytes) {
                                 &created))
     return;
   int error = errno;
-  if (!created) throw EFOpenError("Cannot create file \"" + fileName + "\". " + SystemReason(error));
-  throw EWriteError("Cannot write file \"" + fileName + "\". " + SystemReason(error));
+  if (!created) throw EFOpenError(WithSystemReason("不能建立文件 " + fileName, error), error);
+  throw EWriteError(WithSystemReason("不能写入文件 " + fileName, error), error);
 }

@@ -25,8 +25,8 @@ enum : uint16_t {
 class TFileStream : public TStream {
 public:
   // fmCreate creates or empties the file for reading and writing; the open modes need an
-  // existing file. Raises EFOpenError ("Cannot create file "..."" / "Cannot open file
-  // "..."" followed by the system's reason).
+  // existing file. Raises EFOpenError ("不能建立文件 ..." / "不能打开文件 ..." followed by the
+  // system's reason in brackets, its error number kept).
   TFileStream(const std::string& fileName, uint16_t mode);
   ~TFileStream() override;
 
@@ -48,6 +48,7 @@ private:
 };
 
 // Writes `bytes` to a new file beside `fileName`, flushes it and renames it over `fileName`,
-// so an existing file is replaced only by a complete one. Raises EFOpenError or EWriteError
-// (the temporary file is removed then).
+// so an existing file is replaced only by a complete one. Raises EFOpenError ("不能建立文件
+// ...") or EWriteError ("不能写入文件 ..."), each with the system's reason and error number (the
+// temporary file is removed then).
 void SaveFileAside(const std::string& fileName, std::string_view bytes);

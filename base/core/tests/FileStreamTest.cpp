@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -65,9 +66,8 @@ TEST_F(FileStreamTest, MissingFileRaisesTheOpenError) {
     TFileStream in(Path("missing.bin"), fmOpenRead);
     FAIL();
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + Path("missing.bin") + "\". ", 0),
-              0u)
-        << e.what();
+    EXPECT_EQ(std::string(e.what()), "不能打开文件 " + Path("missing.bin") + "（No such file or directory）");
+    EXPECT_EQ(e.SystemError(), ENOENT);
   }
   EXPECT_THROW(TFileStream(Path("no/such/dir.bin"), fmCreate), EFOpenError);
 }

@@ -12,6 +12,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 #include <thread>
@@ -259,18 +263,24 @@ TEST(WarningBoxes, HelpButtonShowsTheTopicOfTheContext) {
   EXPECT_TRUE(RenderToPng(box, PngPath(QStringLiteral("ShowMsgDlg"))));
 }
 
+// The box as it shows, drawn on white and saved as the PNG `name`; hidden again.
+static QImage ShownBox(QMessageBox& box, const char* name) {
+  box.show();
+  QApplication::processEvents();
+  QImage image(box.size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  box.render(&image);
+  image.save(PngPath(name));
+  box.hide();
+  return image;
+}
+
 // Underscores in a message box of two lines (file names such as "a_b.ZWQ") show on both lines:
 // the label gives the text the room its lines take, the underscores below the baseline included.
 TEST(QtMessageBox, UnderscoresShowOnEveryLine) {
   EnsureQtApp();
   auto box = CreateMessageBox("文件 a_____b.ZWQ\r\n文件 c_____d.ZWQ", "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
-  box->show();
-  QApplication::processEvents();
-  QImage image(box->size(), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  box->render(&image);
-  image.save(PngPath("MessageBox-underscores"));
-  box->hide();
+  const QImage image = ShownBox(*box, "MessageBox-underscores");
   // Between the letters around them only the underscores draw: a row of ink across that span
   // for each line, one line apart.
   auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
@@ -287,4 +297,44 @@ TEST(QtMessageBox, UnderscoresShowOnEveryLine) {
   }
   ASSERT_EQ(rows.size(), 2u) << "an underscore row for each of the two lines";
   EXPECT_GE(rows[1] - rows[0], metrics.lineSpacing() - 2);
+}
+
+// A file name in a long message that wraps over several lines keeps its underscore, also on a
+// line with another below it (the dialog font draws "_" below the line its metrics give): a row
+// of ink under the underscore's place, with a clear row below it. The text reads back as given
+// (the box's text is still plain text) and can be selected.
+TEST(QtMessageBox, AnUnderscoreBetweenWrappedLinesShows) {
+  EnsureQtApp();
+  const QString text = QString::fromUtf8(
+      "设置文件 /home/tester/.local/share/Velmoran/LumtrexPrinter/LumtrexPrinter_PD.ini 不能写入（Permission "
+      "denied），程序的设置不会保存");
+  auto box = CreateMessageBox(text.toStdString(), "提示", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
+  const QImage image = ShownBox(*box, "MessageBox-wrapped-underscore");
+  EXPECT_EQ(box->text(), text);
+  auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+  // Where the underscore is: the line of the label's text document that holds it.
+  auto* document = label->findChild<QTextDocument*>();
+  ASSERT_NE(document, nullptr);
+  const int at = static_cast<int>(text.indexOf('_'));
+  const QTextBlock block = document->findBlock(at);
+  const QTextLine line = block.layout()->lineForTextPosition(at - block.position());
+  ASSERT_TRUE(line.isValid());
+  ASSERT_LT(line.lineNumber(), block.layout()->lineCount() - 1) << "the underscore is on a line with another below it";
+  const QPointF blockAt = document->documentLayout()->blockBoundingRect(block).topLeft();
+  const QPoint origin = label->mapTo(box.get(), label->contentsRect().topLeft());
+  const int left = origin.x() + static_cast<int>(blockAt.x() + line.cursorToX(at - block.position())) + 1;
+  const int right = origin.x() + static_cast<int>(blockAt.x() + line.cursorToX(at + 1 - block.position())) - 1;
+  auto inked = [&](int y) {
+    int ink = 0;
+    for (int x = left; x < right; ++x) ink += qGray(image.pixel(x, y)) < 200 ? 1 : 0;
+    return ink;
+  };
+  // Below the line's baseline, down to the next line.
+  const int baseline = origin.y() + static_cast<int>(blockAt.y() + line.y() + line.ascent());
+  bool shows = false;
+  for (int y = baseline; y < origin.y() + blockAt.y() + line.y() + line.height() + 2 && !shows; ++y)
+    shows = inked(y) == right - left && inked(y + 1) == 0;
+  EXPECT_TRUE(shows) << "a row of ink under \"_\", clear of the next line";
 }

@@ -259,7 +259,9 @@ try:
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         check(result.returncode == 0, "the user's export:\n" + result.stdout.decode("utf-8", "replace"))
         own = os.path.join(home, ".local", "share", "Velmoran", os.path.basename(batch_export))
-        check(os.path.isdir(own), "the user's program folder is made: " + own)
+        # The reports' paper goes with them to the print: the page-setup file is not written.
+        check(not os.path.exists(os.path.join(own, os.path.basename(batch_export) + "_PD.ini")),
+              "no page-setup file in " + own)
         result = subprocess.run(["/usr/bin/python3", checker, sample] +
                                 [os.path.join(user_out, "清单" + ext) for ext in (".pdf", ".xls", ".xlsx")],
                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)

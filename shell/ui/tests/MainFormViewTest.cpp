@@ -866,8 +866,8 @@ TEST_F(MainFormViewTest, GarbageSettingsFilesStartWithTheDefaultsAndAreToldOnce)
   std::vector<std::string> texts;
   for (const auto& call : Boxes->Calls()) texts.push_back(call.Text);
   EXPECT_EQ(texts, (std::vector<std::string>{
-                       "设置文件 " + user + " 不能读取（line 1: a value line comes before any key line），在改正之前程序的设置不会保存",
-                       "设置文件 " + machine + " 不能读取（line 2: a 32-bit integer expected after dword:），在改正之前程序的设置不会保存"}));
+                       "设置文件 " + user + " 不能读取（第1行: 值行出现在任何键行之前），在改正之前程序的设置不会保存",
+                       "设置文件 " + machine + " 不能读取（第2行: dword: 之后应为32位整数），在改正之前程序的设置不会保存"}));
   EXPECT_EQ(testing_support::ReadTextFile(user), userText);
   EXPECT_EQ(testing_support::ReadTextFile(machine), machineText);
   ReleaseProgramWindow(std::move(window));

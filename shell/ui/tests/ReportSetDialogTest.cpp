@@ -42,10 +42,12 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "PrintMan/batch/BatchRunner.h"
 #include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/ui/BatchSmallDlgs.h"
 #include "PrintMan/reports/ReportItems.h"
@@ -67,6 +69,7 @@
 #include "biddata/tests/SampleBid.h"
 #include "doc/Doc.h"
 #include "platform/AppPaths.h"
+#include "platform/Registry.h"
 #include "platform/ProcessReads.h"
 #include "platform/ScopeExit.h"
 #include "print/devices/PageInfo.h"
@@ -443,9 +446,10 @@ private:
 };
 
 // A user whose program folder is read-only and holds nothing else (the test command runs this
-// as such a user, from a fresh home where only $XDG_DATA_HOME/Velmoran/ exists): the page setup
-// of every report is kept in the user's own folder, made when first written, nothing tells the
-// user that a setting was not saved, and the set comes out with its landscape forms.
+// as such a user, from a fresh home where only $XDG_DATA_HOME/Velmoran/ exists): what the dialog
+// keeps (the ticks) goes to the user's own folder, made when first written, nothing tells the
+// user that a setting was not saved, and the set comes out with its landscape forms; each
+// report's paper goes with it to the print, the page-setup file is not written.
 TEST_F(ReportSetDialogTest, AUserWhoseProgramFolderIsReadOnlyGetsTheSetsPages) {
   if (platform::IsFolderWritable(platform::ProgramFolder()))
     GTEST_SKIP() << "needs a user who cannot write " << platform::ProgramFolder();
@@ -455,7 +459,62 @@ TEST_F(ReportSetDialogTest, AUserWhoseProgramFolderIsReadOnlyGetsTheSetsPages) {
   UnexpectedBoxesFail boxes;
   TickTheSetAndExportIt();
   EXPECT_TRUE(fs::is_directory(own)) << own;
-  EXPECT_TRUE(fs::is_regular_file(PageSetupFileName()));
+  EXPECT_FALSE(fs::exists(PageSetupFileName()));
+}
+
+// Keeps the text of every message box that opens while it lives, and answers it as Enter does.
+class BoxesTold {
+public:
+  BoxesTold() : FTimer(new QTimer(qApp)) {
+    QObject::connect(FTimer, &QTimer::timeout, FTimer, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          Texts.push_back(box->text().toStdString());
+          QTest::keyClick(box, Qt::Key_Return);
+          if (box->isVisible()) box->close();
+        }
+    });
+    FTimer->start(10);
+  }
+  ~BoxesTold() { delete FTimer; }
+  BoxesTold(const BoxesTold&) = delete;
+  BoxesTold& operator=(const BoxesTold&) = delete;
+  std::vector<std::string> Texts;
+
+private:
+  QTimer* FTimer;
+};
+
+// A user whose own data folder cannot be written (~/.local/share/Velmoran read-only, as a full
+// disk or a quota leaves it; the test command runs this as such a user, whose program folder is
+// read-only too): the set comes out with its landscape forms all the same, and the user hears
+// once, naming the file and the system's reason, what could not be saved (leaving the dialog:
+// the ticks).
+TEST_F(ReportSetDialogTest, AUserWhoseDataFolderIsReadOnlyGetsTheSetsPagesAndOneWord) {
+  if (platform::IsFolderWritable(platform::ProgramFolder()))
+    GTEST_SKIP() << "needs a user who cannot write " << platform::ProgramFolder();
+  const fs::path velmoran = fs::path(PageSetupFileName()).parent_path().parent_path();
+  ASSERT_EQ(velmoran.filename(), "Velmoran");
+  fs::create_directories(velmoran);
+  testing_support::ReadOnlyFolder locked(velmoran.string());
+  if (platform::IsFolderWritable(velmoran.string())) GTEST_SKIP() << "this user writes a read-only folder";
+
+  const std::string pdf = Dir / "out/招标控制价.pdf";
+  fs::create_directories(Dir / "out");
+  BoxesTold boxes;
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    TickTheSet(dialog);
+    WhenModalOf<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf))); });
+    dialog.btnSavePDF->click();
+  });
+  QTest::qWait(200);  // a notice of a settings file that cannot be written shows once the events run
+  CheckTheSet(pdf);
+  std::vector<std::string> told;
+  for (const std::string& text : boxes.Texts)
+    if (text.find("报表导出完成") == std::string::npos) told.push_back(text);
+  ASSERT_EQ(told.size(), 1u) << testing::PrintToString(boxes.Texts);
+  EXPECT_NE(told[0].find(velmoran.string() + "/"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("（Permission denied）"), std::string::npos) << told[0];
 }
 
 // On a machine without a printer the export button offers the virtual printer: declined, the
@@ -500,6 +559,41 @@ TEST_F(ReportSetDialogTest, WithoutAPrinterTheExportButtonOffersTheVirtualPrinte
   EXPECT_EQ(texts.size(), 1u);
   EXPECT_TRUE(opened) << "the batch dialog opens on the virtual printer";
   EXPECT_TRUE(VirtualPrinterEnabled()) << "kept in the user's settings";
+}
+
+// A settings store that does not parse (garbage where the user's settings are) refuses every
+// write until it is corrected; the user without a printer still answers «是» to the virtual
+// printer, the answer holds for the session, and the set is exported. The user hears, in
+// Chinese, which file is damaged and where.
+TEST_F(ReportSetDialogTest, WithADamagedSettingsFileAUserWithoutAPrinterStillExports) {
+  testing_support::ScopedEnv real("LUMTREX_VIRTUAL_PRINTER", std::nullopt);
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has printers";
+  const std::string store = platform::RegistryStoreFile(platform::RegHive::CurrentUser);
+  testing_support::WriteTextFile(store, "VirtualPrinter=1\n\x01\x7f\xfe garbage\n");
+  ASSERT_FALSE(HasDefaultPrinter());
+  const std::string pdf = Dir / "out/招标控制价.pdf";
+  fs::create_directories(Dir / "out");
+  BoxesTold boxes;  // answers each box as Enter does: «是» to the question
+  bool opened = false;
+  WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
+    opened = true;
+    TickTheSet(dialog);
+    WhenModalOf<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf))); });
+    dialog.btnSavePDF->click();
+    dialog.QuitBtn->click();
+  });
+  emit Window->imgExportReport->Clicked(Window->imgExportReport);
+  QTest::qWait(100);
+  EXPECT_TRUE(opened) << testing::PrintToString(boxes.Texts);
+  CheckTheSet(pdf);
+  ASSERT_FALSE(boxes.Texts.empty());
+  EXPECT_EQ(boxes.Texts[0], kOfferVirtualPrinter);
+  EXPECT_EQ(std::count(boxes.Texts.begin(), boxes.Texts.end(), kNoDefaultPrinterHint), 0);
+  EXPECT_EQ(std::count(boxes.Texts.begin(), boxes.Texts.end(),
+                       "设置文件 " + store + " 不能读取（第1行: 值行出现在任何键行之前），在改正之前程序的设置不会保存"),
+            1)
+      << testing::PrintToString(boxes.Texts);
+  EXPECT_EQ(testing_support::ReadTextFile(store), "VirtualPrinter=1\n\x01\x7f\xfe garbage\n") << "left as it is";
 }
 
 // Answers the message boxes an export shows: a question about replacing a file yes (its text
@@ -997,8 +1091,10 @@ protected:
       dialog.resize(1200, 760);
       dialog.show();
       QApplication::processEvents();
+      // (Still ticked from an earlier time, the dialog keeping the ticks with the bid file, the
+      // project and the reports are left as they are.)
       TPrintRptsTbl& docs = dialog.Model().DocList();
-      ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
+      if (!docs.Row(0)->CheckBox) ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
       for (int g = 0; g < dialog.ListBox1->count(); ++g) {
         QListWidgetItem* item = dialog.ListBox1->item(g);
         if (item->text().toStdString() != group) continue;
@@ -1013,7 +1109,7 @@ protected:
         const int row = tree.GetRecRow(rec);
         if (rec->IsGroup || row <= 0 || std::find(reports.begin(), reports.end(), rec->ReportName) == reports.end())
           continue;
-        ClickAt(tree, CheckBoxAt(tree, *rec, row));
+        if (!rec->CheckBox) ClickAt(tree, CheckBoxAt(tree, *rec, row));
         if (rec->CheckBox) ticked.push_back(rec->ReportName);
       }
       EXPECT_EQ(ticked.size(), reports.size()) << "ticked by their check boxes";
@@ -1082,7 +1178,7 @@ TEST_F(ExportFaultsDialogTest, ADamagedTemplateIsLeftOutAndTold) {
   });
   const std::string told = "下列报表的模板不能读取，没有输出:\n" + bill + ": " + damaged + "（";
   EXPECT_EQ(box.substr(0, told.size()), told) << box;
-  EXPECT_EQ(box.substr(box.size() - std::min(box.size(), std::string("Stream read error）").size())), "Stream read error）")
+  EXPECT_EQ(box.substr(box.size() - std::min(box.size(), std::string("数据不完整或已损坏）").size())), "数据不完整或已损坏）")
       << box;
   EXPECT_EQ(box.find('\n', told.size()), std::string::npos) << "told once: " << box;
   // The other report is there, for every unit project.
@@ -1091,6 +1187,81 @@ TEST_F(ExportFaultsDialogTest, ADamagedTemplateIsLeftOutAndTold) {
   testing_support::RunCommand("pdftotext " + testing_support::ShellQuote(pdf) + " -", text);
   EXPECT_NE(text.find("单位工程招标控制价汇总表"), std::string::npos);
   EXPECT_EQ(text.find(bill), std::string::npos) << "the damaged report is left out";
+}
+
+// The user's copy of a shipped report (what «适应宽度», «页面» and «保存选项» save) damaged: cut to
+// nothing, filled with random bytes, cut in half. The export goes on without the report and
+// tells it as a damaged template is told, naming the copy, and how the shipped report comes
+// back; the user's «是» puts the copy aside («否» leaves it), and the next export has the shipped
+// report again.
+TEST_F(ExportFaultsDialogTest, ADamagedUsersCopyIsToldAndPutAsideOnTheUsersWord) {
+  const std::string bill = "分部分项工程和单价措施项目清单与计价表";
+  const std::string shipped = ReportFolder() + "清单计价/招标控制价/单位工程/" + bill + ".pRpt";
+  const std::string copy = UserReportFile(shipped);
+  ASSERT_EQ(copy, SysDir().Work() + "报表/清单计价/招标控制价/单位工程/" + bill + ".pRpt");
+  const std::string bytes = testing_support::ReadTextFile(shipped);
+  ASSERT_FALSE(bytes.empty());
+  std::mt19937 random(108);
+  std::string noise(bytes.size(), '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+  const std::pair<const char*, std::string> damages[] = {
+      {"cut to nothing", ""}, {"random bytes", noise}, {"cut in half", bytes.substr(0, bytes.size() / 2)}};
+  fs::create_directories(Dir / "out");
+  // Exports the bill and the summary into a PDF of its own (named in `pdf`); the text of the
+  // first box it shows (none: empty), answered with the button `answer`; the word that the
+  // export is done is closed.
+  int exports = 0;
+  std::string pdf;
+  auto exportAnswering = [&](const QString& answer) {
+    pdf = Dir / ("out/" + std::to_string(++exports) + ".pdf");
+    std::string told;
+    WithTicked("单位工程", {bill, "单位工程招标控制价汇总表"}, [&](printman::TPrintSelect& dialog) {
+      WhenShown<QFileDialog>([&](QFileDialog& files) {
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+          told = box.text().toStdString();
+          if (told.find("报表导出完成") != std::string::npos) {
+            told.clear();
+            box.close();
+            return;
+          }
+          QTimer::singleShot(0, [] { WhenShown<QMessageBox>([](QMessageBox& done) { done.close(); }); });
+          for (QAbstractButton* b : box.buttons())
+            if (b->text() == answer) return QTest::mouseClick(b, Qt::LeftButton);
+          ADD_FAILURE() << "no button " << answer.toStdString() << ": " << told;
+          box.close();
+        });
+        EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf)));
+      });
+      dialog.btnSavePDF->click();
+    });
+    return told;
+  };
+  auto pdfText = [](const std::string& pdf) {
+    std::string text;
+    testing_support::RunCommand("pdftotext " + testing_support::ShellQuote(pdf) + " -", text);
+    return text;
+  };
+  for (const auto& [damage, damaged] : damages) {
+    SCOPED_TRACE(damage);
+    fs::create_directories(fs::path(copy).parent_path());
+    testing_support::WriteTextFile(copy, damaged);
+    // «否»: told, the copy stays as it is.
+    const std::string told = exportAnswering(QStringLiteral("否(&N)"));
+    const std::string line = bill + ": 用户副本 " + copy + "（";
+    EXPECT_NE(told.find("下列报表的模板不能读取，没有输出:\n"), std::string::npos) << told;
+    EXPECT_NE(told.find(line), std::string::npos) << told;
+    EXPECT_EQ(told.find(shipped), std::string::npos) << told;
+    EXPECT_NE(told.find(std::string(kUserCopyWayBack) + printman::kOfferPutCopiesAside), std::string::npos) << told;
+    EXPECT_EQ(pdfText(pdf).find(bill), std::string::npos) << "the damaged report is left out";
+    EXPECT_EQ(testing_support::ReadTextFile(copy), damaged);
+    // «是»: the copy goes aside, kept as it was; exported again, the shipped report is there.
+    exportAnswering(QStringLiteral("是(&Y)"));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(testing_support::ReadTextFile(copy + ".损坏"), damaged);
+    EXPECT_EQ(exportAnswering(QStringLiteral("确定")), "") << "nothing left out";
+    EXPECT_NE(pdfText(pdf).find(bill), std::string::npos);
+    fs::remove(copy + ".损坏");
+  }
 }
 
 // A workbook exported into a folder the user may not write: the error names the file and then
