@@ -16,12 +16,12 @@
 #include "base/core/files/FileHelpers.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/settings/SysIni.h"
-#include "platform/AppPaths.h"
-#include "platform/AsciiCase.h"
-#include "platform/FileLookup.h"
-#include "platform/IniFile.h"
-#include "platform/Registry.h"
 #include "platform/ScopeExit.h"
+#include "platform/files/AppPaths.h"
+#include "platform/files/FileLookup.h"
+#include "platform/settings/IniFile.h"
+#include "platform/settings/Registry.h"
+#include "platform/text/AsciiCase.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include "base/core/net/IOHandlerStream.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "base/core/net/TcpConnection.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "base/core/net/ResultCodes.h"
 #include "base/core/settings/SysIni.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 #ifndef LUMTREX_SUPPORT_SITE
 #define LUMTREX_SUPPORT_SITE ""

@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "base/core/records/RecordFields.h"
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 
 // One news item.
 class TVqNewsRec : public TFieldRecord<TVqNewsRec> {

@@ -15,8 +15,8 @@
 #include "PrintMan/service/UserPrint.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
-#include "doc/ObjManager.h"
-#include "platform/Bindings.h"
+#include "doc/model/ObjManager.h"
+#include "platform/process/Bindings.h"
 
 void RegisterPrintManPages(TObjManager& registry) {
   registry.RegisterObj<TGenReportBase>(TGenReportBase::kTableType);

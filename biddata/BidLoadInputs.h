@@ -12,7 +12,7 @@
 #include "biddata/load/BidLoadContext.h"
 #include "biddata/load/BidLoader.h"
 #include "biddata/load/LoadThread.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 // The schema check of the process: the module binds it at start-up; none before.
 struct BBidSchemaCheck {

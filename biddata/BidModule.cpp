@@ -1,7 +1,7 @@
 #include "biddata/BidModule.h"
 
 #include "biddata/BidLoadInputs.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "biddata/model/BidClassIDs.h"
 #include "biddata/model/BidRecords.h"
 #include "biddata/frames/ClInfoFrame.h"

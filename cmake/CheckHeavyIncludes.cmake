@@ -14,13 +14,13 @@ cmake_policy(VERSION 3.25)
 
 # library | pattern of its include names | the wrapper that owns it (path without .h / _p.h)
 set(lumtrex_heavy_libraries
-  "pugixml|^pugi(xml|config)\\.hpp$|platform/XmlDom"
-  "libzip|^zip(conf)?\\.h$|platform/ZipArchive"
+  "pugixml|^pugi(xml|config)\\.hpp$|platform/xml/XmlDom"
+  "libzip|^zip(conf)?\\.h$|platform/files/ZipArchive"
   "curl|^curl/|base/core/net/HttpRequest"
   "asio|^asio(\\.hpp$|/)|newsservice/NetServerBase"
   "gsf|^gsf/|doc/storage/StructStorage"
   "qpdf|^qpdf/|print/PdfDevice"
-  "iconv|^iconv\\.h$|platform/CodePage")
+  "iconv|^iconv\\.h$|platform/text/CodePage")
 
 function(lumtrex_heavy_include_offences root widgets_dir out_var)
   get_filename_component(root "${root}" ABSOLUTE)

@@ -1,4 +1,4 @@
-# Plug-in points are slots of the binding set (platform/Bindings.h), not free setters: no header
+# Plug-in points are slots of the binding set (platform/process/Bindings.h), not free setters: no header
 # outside tests declares a function `Set...Factory(`, `Set...Hook(`, `Set...Service(` or
 # `Set...Handler(` at file scope.
 # Script mode: cmake -DROOT=<folder> -P CheckNoFreeSetters.cmake fails with the offending lines.

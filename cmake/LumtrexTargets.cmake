@@ -177,7 +177,7 @@ function(lumtrex_structure_tests)
                    -P ${heavy})
   add_test(NAME Structure.HeavyHeaderCheckCatchesPlantedIncludes
            COMMAND ${CMAKE_COMMAND} -DROOT=${heavy_data}/bad -DQT_WIDGETS_DIR=${qt_dirs}
-                   "-DEXPECT=tables/GridView.h;print/Preview.h;doc/Reader.h;base/core/net/Client.h;platform/ZipArchive_p.h"
+                   "-DEXPECT=tables/GridView.h;print/Preview.h;doc/Reader.h;base/core/net/Client.h;platform/files/ZipArchive_p.h"
                    -P ${heavy})
   add_test(NAME Structure.HeavyHeaderCheckAllowsUiAndWrappers
            COMMAND ${CMAKE_COMMAND} -DROOT=${heavy_data}/good -DQT_WIDGETS_DIR=${qt_dirs} -P ${heavy})

@@ -2,7 +2,7 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 std::shared_ptr<const TMacroHostEnv> MacroHostEnvFromProcess() {
   auto env = std::make_shared<TMacroHostEnv>();

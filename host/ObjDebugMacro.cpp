@@ -5,11 +5,11 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
-#include "doc/BaseTable.h"
-#include "doc/Project.h"
+#include "doc/app/BaseTable.h"
+#include "doc/model/Project.h"
 #include "macro/lang/FuncTable.h"
 #include "macro/funcs/SupperMacro.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 #include "platform/ScopeExit.h"
 
 namespace {

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "doc/DataPage.h"
-#include "doc/Doc.h"
+#include "doc/model/DataPage.h"
+#include "doc/model/Doc.h"
 #include "macro/funcs/XmlManager.h"
 #include "macro/lang/Macro.h"
-#include "platform/Bindings.h"
-#include "platform/ClassInfo.h"
-#include "platform/Interface.h"
+#include "platform/objects/ClassInfo.h"
+#include "platform/objects/Interface.h"
+#include "platform/process/Bindings.h"
 
 // What the host asks of documents and projects beyond pages. A project is a TData. A link left
 // empty is answered by the project class (TAllDoc) itself.

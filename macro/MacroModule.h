@@ -1,7 +1,7 @@
 // Start-up of the macro layer.
 #pragma once
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 // Routes the COM layer's log lines (refused registration files and libraries) to the
 // program's log, and binds the process's own COM classes ("Word.Application").

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/core/net/CmdMessage.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
 
 class TTcpConnection;
 

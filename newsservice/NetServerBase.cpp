@@ -18,7 +18,7 @@
 
 #include <asio.hpp>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/net/TcpConnection.h"

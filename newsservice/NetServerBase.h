@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 #include "newsservice/NetBinServer.h"
 
 class TCli;

@@ -1,8 +1,8 @@
 #include "newsservice/ServiceRegistry.h"
 
-#include "platform/AppPaths.h"
-#include "platform/NumberText.h"
-#include "platform/Registry.h"
+#include "platform/files/AppPaths.h"
+#include "platform/settings/Registry.h"
+#include "platform/text/NumberText.h"
 
 bool IsWow64Native() { return false; }
 

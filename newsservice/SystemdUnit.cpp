@@ -4,9 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/AppPaths.h"
-#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
+#include "platform/files/AppPaths.h"
+#include "platform/files/AtomicFile.h"
 
 namespace {
 

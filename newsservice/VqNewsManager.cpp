@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "platform/Exception.h"
-#include "platform/FileLookup.h"
-#include "platform/NumberText.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/NumberText.h"
 #include "base/core/text/PyCode.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/settings/SysDir.h"

@@ -14,7 +14,7 @@
 
 #include "base/core/records/DataPacket.h"
 #include "OnlineUpGrade/VqNewsRecords.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 // Bounds of the search history, so that no peer can grow it without end: a text longer than
 // the news panel's search box holds is not recorded, and beyond the item limit the item

@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/AppPaths.h"
+#include "platform/files/AppPaths.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "newsservice/SystemdUnit.h"

@@ -4,8 +4,8 @@
 
 #include "base/core/services/LogServer.h"
 #include "platform/Exception.h"
-#include "platform/NumberText.h"
-#include "platform/Registry.h"
+#include "platform/settings/Registry.h"
+#include "platform/text/NumberText.h"
 
 namespace {
 

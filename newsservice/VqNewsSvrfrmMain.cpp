@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 #include "base/core/streams/FileStream.h"
 
 #include "base/core/services/LogServer.h"

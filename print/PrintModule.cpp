@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "base/core/settings/SysDir.h"
-#include "doc/ObjManager.h"
-#include "platform/FileLookup.h"
+#include "doc/model/ObjManager.h"
+#include "platform/files/FileLookup.h"
 #include "print/devices/ColorDefs.h"
 #include "print/tables/GeneralPrintTables.h"
 #include "print/devices/LineType.h"

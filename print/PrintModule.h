@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 class TObjManager;
 

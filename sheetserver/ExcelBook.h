@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 #include "sheetserver/book/SheetTypes.h"
 #include "sheetserver/book/Workbook.h"
 

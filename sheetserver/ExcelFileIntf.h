@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Variant.h"
 #include "platform/com/Dispatch.h"
+#include "platform/objects/Variant.h"
 
 using VARIANT_BOOL = int16_t;
 inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;

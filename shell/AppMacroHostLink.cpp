@@ -5,7 +5,7 @@
 
 #include "PrintMan/batch/BatchIntf.h"
 #include "base/core/services/WindsorContainer.h"
-#include "doc/DataPage.h"
+#include "doc/model/DataPage.h"
 #include "host/ObjDebugMacro.h"
 #include "macro/lang/Macro.h"
 

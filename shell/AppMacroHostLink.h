@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "platform/Bindings.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
+#include "platform/process/Bindings.h"
 #include "tables/gen/AppMacroHost.h"
 
 class TObjDebugMacro;

@@ -1,7 +1,7 @@
 // The application macro functions on project parts: appending a project's documents, saving a
 // document with its sub-documents or the whole project, and the extra projects a macro opens for
 // the length of its run.
-#include "doc/SjDoc.h"
+#include "doc/model/SjDoc.h"
 #include "shell/HostFuncTable_p.h"
 #include "shell/ViewMessages.h"
 

@@ -2,8 +2,8 @@
 // document window (window messages to the current project's views), the application itself and
 // the page macros.
 #include "base/core/services/UiServices.h"
-#include "doc/MainFormIntf.h"
-#include "doc/Project.h"
+#include "doc/app/MainFormIntf.h"
+#include "doc/model/Project.h"
 #include "shell/HostFuncTable_p.h"
 #include "shell/ViewMessages.h"
 

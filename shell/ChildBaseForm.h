@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "base/core/settings/SettingsRecords.h"
-#include "doc/BaseTable.h"
-#include "doc/Data.h"
-#include "doc/DocumentStorage.h"
-#include "doc/SjDoc.h"
+#include "doc/app/BaseTable.h"
+#include "doc/model/Data.h"
+#include "doc/model/SjDoc.h"
+#include "doc/storage/DocumentStorage.h"
 
 class TObjDebugMacro;
 class TSysDoc;

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "base/core/services/UiServices.h"
-#include "doc/ClipperBoard.h"
-#include "doc/MainFormIntf.h"
-#include "doc/ObjManager.h"
+#include "doc/app/ClipperBoard.h"
+#include "doc/app/MainFormIntf.h"
+#include "doc/model/ObjManager.h"
 #include "host/ObjDebugMacro.h"
 #include "macro/lang/Macro.h"
-#include "platform/AsciiCase.h"
 #include "platform/Keys.h"
 #include "platform/ScopeExit.h"
+#include "platform/text/AsciiCase.h"
 #include "shell/ChildBaseForm.h"
 #include "shell/ChildSubTables_p.h"
 #include "tables/gen/GenStrtbl.h"

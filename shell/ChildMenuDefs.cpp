@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/core/settings/SysDir.h"
-#include "doc/MainFormIntf.h"
-#include "platform/AsciiCase.h"
-#include "platform/FileLookup.h"
-#include "platform/IniFile.h"
+#include "doc/app/MainFormIntf.h"
+#include "platform/files/FileLookup.h"
+#include "platform/settings/IniFile.h"
+#include "platform/text/AsciiCase.h"
 #include "shell/ChildBaseForm.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "shell/PrjUserInfoManager.h"
 
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 
 TPrjUserInfoManagertbl::TPrjUserInfoManagertbl(TDoc* doc) : TDataPageBase(doc) {
   SetTableType(kType);

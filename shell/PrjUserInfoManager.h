@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "doc/DataPage.h"
+#include "doc/model/DataPage.h"
 
 class TObjManager;
 

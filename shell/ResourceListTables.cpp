@@ -4,10 +4,10 @@
 #include <array>
 
 #include "base/core/records/XmlValues.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
-#include "platform/AsciiCase.h"
-#include "platform/NumberText.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/NumberText.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "tables/grid/GridView.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "doc/Project.h"
+#include "doc/model/Project.h"
 #include "macro/lang/ParserHelpers.h"
 
 namespace {

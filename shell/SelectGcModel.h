@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
 
 class TAllDoc;
 class TDoc;

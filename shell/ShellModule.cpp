@@ -1,6 +1,6 @@
 #include "shell/ShellModule.h"
 
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "shell/PrjUserInfoManager.h"
 #include "shell/ResourceListTables.h"
 #include "shell/SourceDebugFormZivFiler.h"

@@ -2,7 +2,7 @@
 // this order.
 #pragma once
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 // Every macro host of the program becomes an application macro host (TSourceDebugForm).
 void RegisterAppMacroHost(TBindings& bindings);

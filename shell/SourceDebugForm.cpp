@@ -6,10 +6,10 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/FileStream.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/GlobleEnv.h"
-#include "doc/SjDoc.h"
+#include "doc/app/GlobleEnv.h"
+#include "doc/model/SjDoc.h"
 #include "macro/funcs/SupperMacro.h"
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 #include "shell/HostFuncTable_p.h"
 
 TSourceDebugForm::TSourceDebugForm(std::shared_ptr<const TMacroHostEnv> env) : TObjDebugMacro(std::move(env)) {

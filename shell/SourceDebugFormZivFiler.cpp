@@ -1,7 +1,7 @@
 #include "shell/SourceDebugFormZivFiler.h"
 
 #include "base/core/records/PacketSwitches.h"
-#include "doc/MainFormIntf.h"
+#include "doc/app/MainFormIntf.h"
 
 bool TSourceDebugFormZivFiler::GetExtFunc(TMacro* sender, const std::string& funName, TVarList& para,
                                           Variant& value) {

@@ -5,11 +5,11 @@
 
 #include "base/core/files/FileHelpers.h"
 #include "base/core/settings/SysDir.h"
-#include "doc/BaseTable.h"
-#include "doc/Doc.h"
-#include "doc/SjDoc.h"
-#include "platform/AsciiCase.h"
-#include "platform/FileLookup.h"
+#include "doc/app/BaseTable.h"
+#include "doc/model/Doc.h"
+#include "doc/model/SjDoc.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/AsciiCase.h"
 
 namespace {
 

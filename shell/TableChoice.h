@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 
 class TDoc;
 

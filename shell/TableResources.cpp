@@ -7,13 +7,13 @@
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
-#include "doc/BaseTable.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
-#include "doc/SjDoc.h"
-#include "platform/AsciiCase.h"
-#include "platform/FileLookup.h"
+#include "doc/app/BaseTable.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
+#include "doc/model/SjDoc.h"
 #include "platform/ScopeExit.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/AsciiCase.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "doc/SjDoc.h"
-#include "platform/AsciiCase.h"
-#include "platform/FileLookup.h"
+#include "doc/model/SjDoc.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/AsciiCase.h"
 
 namespace {
 

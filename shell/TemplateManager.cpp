@@ -10,10 +10,10 @@
 
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
-#include "doc/SjDoc.h"
-#include "platform/AsciiCase.h"
-#include "platform/FileLookup.h"
-#include "platform/IniFile.h"
+#include "doc/model/SjDoc.h"
+#include "platform/files/FileLookup.h"
+#include "platform/settings/IniFile.h"
+#include "platform/text/AsciiCase.h"
 #include "shell/TemplateList.h"
 
 namespace fs = std::filesystem;

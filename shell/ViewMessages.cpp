@@ -1,7 +1,7 @@
 #include "shell/ViewMessages.h"
 
 #include "biddata/frames/BidFrame.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 intptr_t TableViewID(TDataPageBase* page) {
   if (auto* table = ObjectAs<TGenTblBase>(page)) return table->LiveID();

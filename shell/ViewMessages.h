@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "biddata/model/GenTblBase.h"
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 #include "tables/groups/GroupBase.h"
 
 class TDoc;

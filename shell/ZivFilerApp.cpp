@@ -12,11 +12,11 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/storage/ZipStorage.h"
-#include "platform/AppPaths.h"
-#include "platform/CodePage.h"
-#include "platform/FileLookup.h"
-#include "platform/Registry.h"
-#include "platform/AsciiCase.h"
+#include "platform/files/AppPaths.h"
+#include "platform/text/CodePage.h"
+#include "platform/files/FileLookup.h"
+#include "platform/settings/Registry.h"
+#include "platform/text/AsciiCase.h"
 
 namespace fs = std::filesystem;
 

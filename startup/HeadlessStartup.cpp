@@ -2,10 +2,10 @@
 
 #include "biddata/BidModule.h"
 #include "doc/DocModule.h"
-#include "platform/Bindings.h"
-#include "doc/ObjManager.h"
+#include "platform/process/Bindings.h"
+#include "doc/model/ObjManager.h"
 #include "macro/MacroModule.h"
-#include "platform/MemoryPolicy.h"
+#include "platform/process/MemoryPolicy.h"
 #include "tables/TablesModule.h"
 
 // Constant-initialised, so other lists may copy them while they are initialised themselves.

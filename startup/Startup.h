@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 // One step: the module it starts and what it does, on the binding set of the start-up.
 struct TStartupStep {

@@ -7,13 +7,13 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/TextHelpers.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "macro/lang/FuncTable.h"
 #include "macro/lang/SharedEvaluator.h"
-#include "platform/DateTime.h"
 #include "platform/Exception.h"
-#include "platform/Registry.h"
 #include "platform/ScopeExit.h"
+#include "platform/settings/Registry.h"
+#include "platform/text/DateTime.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 
 enum TValueType : uint8_t { tvtString = 0, tvtDouble = 1, tvtInteger = 2, tvtDate = 3 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/core/services/MainThreadDispatcher.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 
 namespace fs = std::filesystem;
 

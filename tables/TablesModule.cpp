@@ -1,6 +1,6 @@
 #include "tables/TablesModule.h"
 
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "tables/gen/GenStrtbl.h"
 #include "tables/groups/GroupTabSheet.h"
 #include "tables/groups/GroupTree.h"

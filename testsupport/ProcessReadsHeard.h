@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ProcessReads.h"
+#include "platform/process/ProcessReads.h"
 
 namespace testing_support {
 

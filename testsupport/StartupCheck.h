@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 namespace testing_support {
 

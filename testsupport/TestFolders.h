@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/Guid.h"
+#include "platform/objects/Guid.h"
 
 namespace testing_support {
 

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "OnlineUpGrade/tests/UpgradeTestSupport.h"
-#include "platform/IniFile.h"
-#include "platform/Registry.h"
+#include "platform/settings/IniFile.h"
+#include "platform/settings/Registry.h"
 
 namespace fs = std::filesystem;
 using testing_support::ReadTextFile;

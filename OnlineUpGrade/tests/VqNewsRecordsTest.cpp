@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/core/net/CmdMessage.h"
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "testsupport/GoldenPacket.h"
 

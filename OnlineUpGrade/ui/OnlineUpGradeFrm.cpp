@@ -26,7 +26,7 @@
 
 #include "base/core/services/ProgramLauncher.h"
 #include "base/core/services/UiServices.h"
-#include "platform/AppPaths.h"
+#include "platform/files/AppPaths.h"
 #include "base/ui/kit/QtText.h"
 #include "base/ui/kit/ScreenPlace.h"
 #include "base/ui/kit/GuardedSlot.h"

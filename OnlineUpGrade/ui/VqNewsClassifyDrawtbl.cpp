@@ -5,7 +5,7 @@
 #include "OnlineUpGrade/VqNewsMerge.h"
 #include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "OnlineUpGrade/ui/VqNewsPanel.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "platform/gfx/QtColor.h"
 
 void TVqNewsClassifyDrawRec::AssignFrom(const TDataPacket* source) {

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "OnlineUpGrade/ui/VqNewsFrame.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "platform/gfx/QtColor.h"
 
 TVqNewsDrawSearchtbl::TVqNewsDrawSearchtbl(TDoc* doc) : TVqNewsPaintTable(doc) {

@@ -4,8 +4,8 @@
 #include "OnlineUpGrade/ui/VqNewsClassifyDrawtbl.h"
 #include "OnlineUpGrade/ui/VqNewsDrawSearchtbl.h"
 #include "OnlineUpGrade/ui/VqNewsPanel.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 #include "tables/ui/GroupViews.h"
 #include "base/ui/kit/GuardedSlot.h"
 

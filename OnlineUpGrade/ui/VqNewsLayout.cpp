@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "OnlineUpGrade/ui/VqNewsLayout.h"
 #include "base/core/records/RecordFields.h"
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 #include "platform/gfx/GdiTypes.h"
 
 class QPainter;

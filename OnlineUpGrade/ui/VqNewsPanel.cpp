@@ -24,7 +24,7 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "tables/ui/GroupViews.h"
 #include "tables/ui/ViewDocking.h"
 #include "base/ui/kit/QtText.h"

@@ -27,8 +27,8 @@
 #include "OnlineUpGrade/VqNewsEnv.h"
 #include "OnlineUpGrade/VqNewsMerge.h"
 #include "OnlineUpGrade/ui/VqNewsLayout.h"
-#include "doc/BaseTable.h"
-#include "doc/Data.h"
+#include "doc/app/BaseTable.h"
+#include "doc/model/Data.h"
 
 class QLabel;
 class QLineEdit;

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Variant.h"
 #include "platform/com/Com.h"
+#include "platform/objects/Variant.h"
 #include "print/devices/PrintEnv.h"
 
 class IPrintDevice;

@@ -11,7 +11,7 @@
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysIni.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "print/devices/PrintEnvStores.h"
 
 namespace {

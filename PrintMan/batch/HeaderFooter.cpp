@@ -2,8 +2,8 @@
 
 #include "PrintMan/reports/ReportItems.h"
 #include "base/core/crypto/EnDataPacket.h"
-#include "platform/AsciiCase.h"
-#include "platform/CodePage.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/CodePage.h"
 #include "print/tables/PrintTableBase.h"
 
 namespace {

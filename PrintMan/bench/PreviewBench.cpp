@@ -12,7 +12,7 @@
 #include "PrintMan/preview/PreviewModel.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "platform/gfx/Canvas.h"
 #include "print/devices/PrintEnvStores.h"
 #include "print/devices/PrintRun.h"

@@ -19,8 +19,8 @@
 #include "PrintMan/tree/PrintSelectModel.h"
 #include "PrintMan/bench/SavedOrder.h"
 #include "base/core/records/DataList.h"
-#include "doc/Doc.h"
-#include "doc/Project.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "PrintMan/tree/PrintTreeTbl.h"
 #include "PrintMan/bench/SavedOrder.h"
 #include "base/core/records/DataList.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 namespace {
 

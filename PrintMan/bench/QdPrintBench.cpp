@@ -4,7 +4,7 @@
 //
 // Floor: writing the finished print model of the same data as XML, in the same run. Goal:
 // build and write within three times the floor. Both run under the program's memory policy
-// (platform/MemoryPolicy.h); without it each build round faults its freed working set in again.
+// (platform/process/MemoryPolicy.h); without it each build round faults its freed working set in again.
 //
 //   build/PrintMan/qd_print_bench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
@@ -14,7 +14,7 @@
 
 #include "PrintMan/sources/PntQdModel.h"
 #include "PrintMan/sources/PrintDataSourceQz.h"
-#include "platform/MemoryPolicy.h"
+#include "platform/process/MemoryPolicy.h"
 #include "PrintMan/tests/QdSourceFixture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "PrintMan/PrintManModule.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "../tests/UserDefFixture.h"
-#include "doc/ObjManager.h"
-#include "platform/XmlDom.h"
+#include "doc/model/ObjManager.h"
+#include "platform/xml/XmlDom.h"
 #include "print/tables/PrnTable.h"
 
 namespace userdef_bench {

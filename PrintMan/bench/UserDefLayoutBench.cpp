@@ -17,7 +17,7 @@
 #include "PrintMan/reports/UserDefReport.h"
 #include "PrintMan/bench/UserDefBenchData.h"
 #include "PrintMan/tests/UserDefFixture.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "print/tables/PrnTable.h"
 #include "testsupport/RatioReporter.h"
 

@@ -21,7 +21,7 @@
 #include "PrintMan/service/PrintDefs.h"
 #include "PrintMan/service/PrintParamTables.h"
 #include "PrintMan/tree/PrintRptsTbl.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "testsupport/FuzzSeeds.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "macro/lang/MacroErrors.h"
 #include "macro/lang/MacroFile.h"
 #include "macro/funcs/SupperMacro.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/Exception.h"
 #include "print/tables/GenGridPrintTbl.h"
 #include "print/tables/GeneralPrintTables.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "base/core/text/TextHelpers.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/Exception.h"
 #include "platform/gfx/Canvas.h"
 #include "print/devices/ExcelDevice.h"

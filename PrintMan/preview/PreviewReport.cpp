@@ -9,7 +9,7 @@
 #include "PrintMan/reports/UserDefReport.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 namespace printman {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 namespace printman {
 

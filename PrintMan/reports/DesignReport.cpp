@@ -17,15 +17,15 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
-#include "platform/AsciiCase.h"
-#include "platform/Bindings.h"
-#include "platform/CodePage.h"
-#include "platform/DateTime.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 #include "platform/Exception.h"
-#include "platform/FileLookup.h"
-#include "platform/ProcessRelease.h"
+#include "platform/files/FileLookup.h"
+#include "platform/process/Bindings.h"
+#include "platform/process/ProcessRelease.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/DateTime.h"
 
 using platform::LowerCaseAscii;
 using platform::SameTextAscii;

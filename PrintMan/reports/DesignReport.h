@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "PrintMan/reports/ReportItems.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
 
 class TDoc;
 namespace printman {

@@ -8,8 +8,8 @@
 #include "PrintMan/reports/GenReportViewSlot.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/streams/Streams.h"
-#include "doc/Doc.h"
-#include "platform/Bindings.h"
+#include "doc/model/Doc.h"
+#include "platform/process/Bindings.h"
 
 
 namespace {

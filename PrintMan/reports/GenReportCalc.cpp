@@ -9,7 +9,7 @@
 #include "macro/lang/FuncTable.h"
 #include "macro/lang/Parser.h"
 #include "platform/ScopeExit.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 
 namespace {

@@ -1,7 +1,7 @@
 #include "PrintMan/reports/NodeValue.h"
 
-#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
+#include "platform/text/AsciiCase.h"
 
 namespace printman {
 using platform::SameTextAscii;

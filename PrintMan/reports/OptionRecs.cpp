@@ -3,7 +3,7 @@
 
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace printman {
 

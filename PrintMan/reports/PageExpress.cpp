@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
+#include "platform/text/AsciiCase.h"
 
 namespace printman {
 

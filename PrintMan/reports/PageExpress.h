@@ -15,7 +15,7 @@
 
 #include "PrintMan/reports/NodeValue.h"
 #include "macro/lang/Express.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 #include "print/cells/PrnCells.h"
 
 namespace printman {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Interface.h"
-#include "platform/XmlDom.h"
+#include "platform/objects/Interface.h"
+#include "platform/xml/XmlDom.h"
 
 class TDataPageBase;
 class TDoc;

@@ -5,7 +5,7 @@
 #include "PrintMan/reports/GenReportBase.h"
 #include "base/core/records/XmlValues.h"
 #include "print/devices/PageRecords.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 namespace printman {
 

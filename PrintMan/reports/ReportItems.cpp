@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <new>
 
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 struct TPrintTreeRowBlocks::TBlock {
   // The rows not yet deleted, plus one while a scope still carves rows out of the block.

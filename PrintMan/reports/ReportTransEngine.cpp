@@ -9,10 +9,10 @@
 #include "base/core/net/HttpClientBase.h"
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/AsciiCase.h"
-#include "platform/AtomicFile.h"
-#include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/CodePage.h"
 #include "print/tables/PrnTable.h"
 
 namespace printman {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "macro/lang/Express.h"
-#include "platform/AsciiCase.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
+#include "platform/text/AsciiCase.h"
 
 namespace printman {
 

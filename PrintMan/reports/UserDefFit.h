@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 class TPrnTable;
 

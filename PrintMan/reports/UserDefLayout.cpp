@@ -14,9 +14,9 @@
 #include "PrintMan/reports/PageExpress.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
-#include "platform/NumberText.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/NumberText.h"
 #include "print/tables/PrnTable.h"
 
 namespace printman {

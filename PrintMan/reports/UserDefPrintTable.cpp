@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "base/core/records/PacketSwitches.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 #include "print/devices/PageInfo.h"
 #include "print/tables/PrnTable.h"
 

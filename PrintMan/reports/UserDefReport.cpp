@@ -7,9 +7,9 @@
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
 #include "PrintMan/reports/CellFormat.h"
-#include "doc/Doc.h"
-#include "platform/AtomicFile.h"
-#include "platform/CodePage.h"
+#include "doc/model/Doc.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/CodePage.h"
 #include "platform/Exception.h"
 
 namespace printman {

@@ -15,7 +15,7 @@
 
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "PrintMan/reports/UserDefReport.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 class TObjManager;
 

@@ -9,9 +9,9 @@
 #include "base/core/text/TextHelpers.h"
 #include "macro/lang/FuncTable.h"
 #include "macro/lang/Parser.h"
-#include "platform/AsciiCase.h"
-#include "platform/FileLookup.h"
-#include "platform/NumberText.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/NumberText.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "base/core/files/FileHelpers.h"
-#include "platform/AsciiCase.h"
-#include "platform/FileLookup.h"
-#include "platform/Guid.h"
+#include "platform/files/FileLookup.h"
+#include "platform/objects/Guid.h"
+#include "platform/text/AsciiCase.h"
 
 namespace fs = std::filesystem;
 using platform::SameTextAscii;

@@ -16,7 +16,7 @@
 #include "base/core/settings/SettingsRecords.h"
 #include "base/core/streams/ObjList.h"
 #include "doc/storage/UserAuther.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
 #include "print/tables/PrintTable.h"  // IUsefPrintDefManager
 
 // Integer results: 0 success, -1 failure unless stated.

@@ -7,7 +7,7 @@
 #include "base/core/files/FileHelpers.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 
 std::string PersonalWorkFolder() {
   std::string folder = RegSysIni().ReadString("SysPath", "PRIWORKDIR", "");

@@ -4,7 +4,7 @@
 #include "PrintMan/service/PrintParamTables.h"
 
 #include "base/core/services/UiServices.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "tables/grid/GridView.h"
 
 namespace printman {

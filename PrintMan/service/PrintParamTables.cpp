@@ -5,13 +5,13 @@
 
 #include "PrintMan/reports/SampleScriptNames.h"
 #include "base/core/text/TextHelpers.h"
-#include "doc/Doc.h"
-#include "doc/DragState.h"
-#include "doc/ObjManager.h"
+#include "doc/app/DragState.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 #include "macro/lang/FuncTable.h"
-#include "platform/AsciiCase.h"
-#include "platform/NumberText.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/NumberText.h"
 #include "tables/grid/GridView.h"
 
 namespace printman {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "PrintMan/service/PrintDefs.h"
-#include "platform/DateTime.h"
 #include "platform/gfx/GdiTypes.h"
+#include "platform/text/DateTime.h"
 #include "tables/records/AdvStrtblNew.h"
 #include "tables/records/StrTable.h"
 

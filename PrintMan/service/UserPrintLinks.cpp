@@ -5,12 +5,12 @@
 #include "PrintMan/sources/PrintDataSource.h"
 #include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/reports/UserDefReport.h"
-#include "doc/BaseTable.h"
-#include "doc/Doc.h"
+#include "doc/app/BaseTable.h"
+#include "doc/model/Doc.h"
 #include "PrintMan/service/UserPrint_p.h"
 #include "macro/lang/MacroErrors.h"
 #include "platform/Exception.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 #include "print/tables/PrintTableBase.h"
 
 namespace printman_service {

@@ -5,7 +5,7 @@
 #include "PrintMan/service/PrintLaunchers.h"
 #include "PrintMan/service/UserPrint.h"
 #include "base/core/services/WindsorContainer.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "platform/Exception.h"
 #include "PrintMan/sources/PrintDataSourceModule.h"
 #include "print/devices/PrintEnvStores.h"

@@ -16,7 +16,7 @@
 #include "base/core/records/XmlValues.h"
 #include "base/core/streams/Streams.h"
 #include "platform/Exception.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace printman {
 

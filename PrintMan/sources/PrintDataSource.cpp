@@ -9,11 +9,11 @@
 #include "base/core/records/DataPacket.h"
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
-#include "doc/DataPage.h"
+#include "doc/model/DataPage.h"
 #include "host/ObjDebugMacro.h"
 #include "macro/lang/Macro.h"
 #include "macro/lang/MacroFile.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 
 namespace printman {
 

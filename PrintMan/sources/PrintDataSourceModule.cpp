@@ -1,7 +1,7 @@
 #include "PrintMan/sources/PrintDataSourceModule.h"
 
 #include "PrintMan/sources/PrintDataSourceQz.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "print/devices/PrintEnvStores.h"
 
 void RegisterPrintDataSource(TBindings& bindings) {

@@ -10,11 +10,11 @@
 #include "biddata/frames/GcsjFrame.h"
 #include "biddata/frames/ProvisionalShares.h"
 #include "biddata/tables/QdXmmxb.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "host/ObjDebugMacro.h"
 #include "macro/lang/Macro.h"
 #include "macro/lang/SharedEvaluator.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 namespace printman {
 

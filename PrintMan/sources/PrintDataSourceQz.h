@@ -20,7 +20,7 @@
 
 #include "PrintMan/sources/PntQdModel.h"
 #include "PrintMan/sources/PrintDataSource.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 class TGcsjFrame;
 class TQdbRec;

@@ -40,7 +40,7 @@
 #include "biddata/model/BidLoaderTargets.h"
 #include "biddata/model/BidRecords.h"
 #include "biddata/tables/ResourceTables.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 namespace printman {
 

@@ -11,7 +11,7 @@
 #include "biddata/model/BidRecords.h"
 #include "biddata/tables/QdXmmxb.h"
 #include "macro/lang/SharedEvaluator.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace printman {
 

@@ -52,9 +52,9 @@ const TAllowedEdge kAllowedEdges[] = {
 // declare a slot the start-up binds (declaring is not reading), the INI-file settings object a
 // page-setup file is read through, and the record type of the print manager's register.
 const std::pair<const char*, const char*> kAllowedIncludes[] = {
-    {"print/devices/ColorDefs.h", "platform/Bindings.h"},
-    {"print/devices/LineType.h", "platform/Bindings.h"},
-    {"print/devices/PrintProgress.h", "platform/Bindings.h"},
+    {"print/devices/ColorDefs.h", "platform/process/Bindings.h"},
+    {"print/devices/LineType.h", "platform/process/Bindings.h"},
+    {"print/devices/PrintProgress.h", "platform/process/Bindings.h"},
     {"print/devices/PageRecords.h", "base/core/settings/SysIni.h"},
     {"PrintMan/service/PrintManager.h", "base/core/settings/SettingsRecords.h"},
 };
@@ -139,7 +139,7 @@ TEST(PrintStructure, TheCheckFailsOnAPlantedRead) {
        "a header of settings, bindings, services or the dialog"},
       {"print/devices/ColorDefs.h", "#include \"base/core/settings/SysIni.h\"",
        "a header of settings, bindings, services or the dialog"},
-      {"print/devices/PageInfo.h", "#include \"platform/Bindings.h\"",
+      {"print/devices/PageInfo.h", "#include \"platform/process/Bindings.h\"",
        "a header of settings, bindings, services or the dialog"},
       {"PrintMan/sources/PrintDataSource.cpp", "  const std::string& folder = SysDir().System();", "the program's folders"},
       {"PrintMan/sources/PrintDataSource.cpp",

@@ -26,7 +26,7 @@ inline constexpr TForbiddenUse kForbidden[] = {
     {R"((^|[=(,;{}]|return)\s*ProcessBatchRequest\s*\()", "the edge"},
     {R"(\b(WholeViewActive|RebuildWholeView|WholeViewRows|CurrentDefAttribs|TickedReportRows)\s*\()", "the dialog"},
     {R"(\b(IBatchSelection|TPrintSelect)\b)", "the dialog"},
-    {R"(#\s*include\s*"(base/core/settings/|platform/Bindings\.h|base/core/services/(WindsorContainer|UiServices)\.h|PrintMan/ui/))",
+    {R"(#\s*include\s*"(base/core/settings/|platform/process/Bindings\.h|base/core/services/(WindsorContainer|UiServices)\.h|PrintMan/ui/))",
      "a header of settings, bindings, services or the dialog"},
 };
 

@@ -16,10 +16,10 @@
 #include "PrintMan/sources/PrintDataSourceQz.h"
 #include "PrintMan/tree/PrintSelectModel.h"
 #include "PrintMan/reports/UserDefReport.h"
-#include "doc/Doc.h"
-#include "doc/Project.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
 #include "platform/Exception.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 namespace batch_fixture {
 

@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "PrintMan/batch/BatchNaming.h"
-#include "doc/Doc.h"
-#include "doc/Project.h"
-#include "platform/CodePage.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
 #include "platform/Exception.h"
-#include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
+#include "platform/objects/Guid.h"
+#include "platform/text/CodePage.h"
 #include "print/devices/ExcelServer.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestBindings.h"

@@ -13,7 +13,7 @@
 #include "PrintMan/reports/ReportItems.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "testsupport/ScopedComponent.h"
 
 namespace catalogue_test {

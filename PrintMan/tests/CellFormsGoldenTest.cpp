@@ -6,7 +6,7 @@
 
 #include "PrintMan/reports/ReportCells.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 #include "print/cells/PrnCells.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/GoldenPacket.h"

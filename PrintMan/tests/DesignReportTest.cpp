@@ -12,12 +12,12 @@
 #include "base/core/files/FileHelpers.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
-#include "doc/Doc.h"
-#include "platform/CodePage.h"
+#include "doc/model/Doc.h"
+#include "platform/text/CodePage.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
-#include "platform/ProcessRelease.h"
+#include "platform/process/ProcessRelease.h"
 #include "testsupport/TestFolders.h"
 
 using namespace testing_support;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "ReportTestSupport.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "doc/DocModule.h"
-#include "doc/PageSaver.h"
+#include "doc/model/PageSaver.h"
 #include "tables/groups/TableDialogs.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/RecordingGridView.h"

@@ -5,8 +5,8 @@
 #include "PrintMan/batch/HeaderFooter.h"
 #include "PrintMan/reports/ReportItems.h"
 #include "base/core/crypto/EnDataPacket.h"
-#include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/text/CodePage.h"
 #include "print/tables/PrintTableBase.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "PrintMan/reports/OptionTbl.h"
 #include "PrintMan/PrintManModule.h"
 #include "base/core/settings/SysIni.h"
-#include "doc/BaseTable.h"
-#include "doc/ObjManager.h"
+#include "doc/app/BaseTable.h"
+#include "doc/model/ObjManager.h"
 #include "macro/lang/Express.h"
 #include "testsupport/TestFolders.h"
 

@@ -6,7 +6,7 @@
 
 #include "PrintMan/sources/PntQdModel.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/GoldenPacket.h"
 

@@ -12,7 +12,7 @@
 #include "PrintMan/preview/PreviewModel.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/Exception.h"
-#include "platform/Guid.h"
+#include "platform/objects/Guid.h"
 #include "platform/com/ComRegistry.h"
 #include "print/tables/GeneralPrintTables.h"
 #include "print/devices/ExcelDevice.h"

@@ -14,7 +14,7 @@
 #include "host/ObjDebugMacro.h"
 #include "macro/lang/Macro.h"
 #include "macro/lang/MacroFile.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "print/devices/PrintEnvStores.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"

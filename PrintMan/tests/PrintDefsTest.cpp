@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/TestFolders.h"
 

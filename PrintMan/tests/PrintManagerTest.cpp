@@ -10,10 +10,10 @@
 #include "PrintMan/service/PrintManager.h"
 #include "PrintMan/reports/DesignReport.h"
 #include "base/core/services/WindsorContainer.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "testsupport/TestFolders.h"
 
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include "ReportTestSupport.h"
 #include "base/core/streams/ForwardReadStream.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/Doc.h"
-#include "doc/Project.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
 #include "testsupport/RecordingGridView.h"
 #include "testsupport/TestFolders.h"
 

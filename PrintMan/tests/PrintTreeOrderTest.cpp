@@ -8,8 +8,8 @@
 #include "PrintMan/tree/PrintRptsTbl.h"
 #include "PrintMan/tree/PrintTreeTbl.h"
 #include "base/core/records/DataList.h"
-#include "doc/Doc.h"
-#include "doc/Project.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
 
 namespace {
 

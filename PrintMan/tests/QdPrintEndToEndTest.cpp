@@ -11,10 +11,10 @@
 #include "biddata/BidModule.h"
 #include "biddata/frames/GcsjFrame.h"
 #include "biddata/load/BidLoader.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "doc/DocModule.h"
-#include "doc/ObjManager.h"
-#include "doc/SjDoc.h"
+#include "doc/model/ObjManager.h"
+#include "doc/model/SjDoc.h"
 #include "print/tables/PrnTable.h"
 #include "testsupport/TestFolders.h"
 

@@ -14,8 +14,8 @@
 #include "biddata/model/BidRecords.h"
 #include "biddata/tables/QdXmmxb.h"
 #include "biddata/tables/ResourceTables.h"
-#include "doc/Doc.h"
-#include "doc/Project.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
 
 namespace qd_fixture {
 

@@ -13,7 +13,7 @@
 #include "PrintMan/reports/GenReportBase.h"
 #include "PrintMan/PrintManModule.h"
 #include "base/core/services/UiServices.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 
 namespace report_test {
 

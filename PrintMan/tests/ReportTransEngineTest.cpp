@@ -8,7 +8,7 @@
 #include "PrintMan/reports/ReportTransEngine.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/TestFolders.h"

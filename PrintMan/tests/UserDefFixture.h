@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "PrintMan/reports/UserDefReport.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 namespace userdef_fixture {
 

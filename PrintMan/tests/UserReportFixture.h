@@ -9,7 +9,7 @@
 #include "PrintMan/reports/OptionRecs.h"
 #include "PrintMan/preview/PreviewLaunch.h"
 #include "PrintMan/reports/UserDefReport.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 namespace report_fixture {
 

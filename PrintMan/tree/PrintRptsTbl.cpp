@@ -5,11 +5,11 @@
 #include "base/core/records/XmlValues.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
-#include "doc/Doc.h"
-#include "doc/Project.h"
-#include "platform/AsciiCase.h"
-#include "platform/CodePage.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
 #include "platform/Exception.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/CodePage.h"
 #include "tables/grid/GridView.h"
 
 namespace {

@@ -15,14 +15,14 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
-#include "doc/Doc.h"
-#include "doc/DocumentStorage.h"
-#include "doc/Project.h"
-#include "platform/AppPaths.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
+#include "doc/storage/DocumentStorage.h"
 #include "platform/Exception.h"
-#include "platform/FileLookup.h"
-#include "platform/Guid.h"
 #include "platform/ScopeExit.h"
+#include "platform/files/AppPaths.h"
+#include "platform/files/FileLookup.h"
+#include "platform/objects/Guid.h"
 
 namespace fs = std::filesystem;
 

@@ -12,11 +12,11 @@
 #include "PrintMan/tree/PrintTreeTbl.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/services/UiServices.h"
-#include "doc/Doc.h"
-#include "doc/DragState.h"
-#include "doc/MemLimit.h"
-#include "doc/Project.h"
-#include "platform/AsciiCase.h"
+#include "doc/app/DragState.h"
+#include "doc/model/Doc.h"
+#include "doc/model/MemLimit.h"
+#include "doc/model/Project.h"
+#include "platform/text/AsciiCase.h"
 #include "tables/grid/GridView.h"
 
 using platform::SameTextAscii;

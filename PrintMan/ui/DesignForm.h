@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "doc/Data.h"
+#include "doc/model/Data.h"
 
 class QPushButton;
 class QWidget;

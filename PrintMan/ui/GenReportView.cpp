@@ -20,7 +20,7 @@
 #include "biddata/ui/TableStyleDlg.h"
 #include "PrintMan/reports/GenReportViewSlot.h"
 #include "base/core/services/LogServer.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "platform/ScopeExit.h"
 #include "tables/grid/CellDisplay.h"
 #include "tables/records/TableStyleDraw.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "PrintMan/service/PrintParamTables.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
 
 class QLabel;
 class QLineEdit;

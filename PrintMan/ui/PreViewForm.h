@@ -17,7 +17,7 @@
 #include "PrintMan/preview/PreviewModel.h"
 #include "PrintMan/preview/PreviewReport.h"
 #include "PrintMan/service/PrintDefs.h"
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 
 class QCheckBox;
 class QPrintDialog;

@@ -18,7 +18,7 @@
 #include "PrintMan/reports/PrintIntf.h"
 #include "PrintMan/tree/PrintSelectModel.h"
 #include "print/devices/PrintDevice.h"
-#include "doc/Data.h"
+#include "doc/model/Data.h"
 
 class QCheckBox;
 class QComboBox;

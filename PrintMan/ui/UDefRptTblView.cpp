@@ -25,7 +25,7 @@
 #include "tables/ui/PickListBox.h"
 #include "print/ui/PageForm.h"
 #include "PrintMan/service/PrintLaunchers.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "platform/ScopeExit.h"
 #include "base/ui/kit/QtText.h"
 #include "base/ui/kit/GuardedSlot.h"

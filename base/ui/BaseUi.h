@@ -1,7 +1,7 @@
 // The Qt side of the base layer, bound in one step of a GUI program's start-up.
 #pragma once
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 // Binds the Qt side of the base layer: the main-thread dispatcher (which also processes pending
 // events), the message, input, warning and file dialogs, the progress windows, the clipboard,

@@ -1,7 +1,7 @@
 #include "base/ui/SafeApplication.h"
 
 #include "base/ui/kit/GuardedSlot.h"
-#include "platform/ProcessReads.h"
+#include "platform/process/ProcessReads.h"
 
 TSafeApplication::TSafeApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

@@ -40,13 +40,13 @@
 
 #include "biddata/tests/BidFixture.h"
 #include "biddata/tests/FakeBidTables.h"
-#include "doc/SjDoc.h"
+#include "doc/model/SjDoc.h"
 #include "biddata/load/BidLoader.h"
 #include "biddata/BidModule.h"
-#include "platform/CodePage.h"
-#include "platform/MemoryPolicy.h"
-#include "platform/XmlDom.h"
-#include "platform/ZipArchive.h"
+#include "platform/text/CodePage.h"
+#include "platform/process/MemoryPolicy.h"
+#include "platform/xml/XmlDom.h"
+#include "platform/files/ZipArchive.h"
 #include "startup/HeadlessStartup.h"
 
 namespace {

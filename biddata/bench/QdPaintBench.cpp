@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "doc/Doc.h"
-#include "doc/Project.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
 #include "biddata/model/BidRecords.h"
 #include "biddata/tables/GenFyb.h"
 #include "biddata/tables/QdXmmxb.h"

@@ -1,6 +1,6 @@
 #include "biddata/frames/BidFrame.h"
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 TBidFrame::TBidFrame(TDoc* doc) : TFrameBase(doc), FLiveID(RegisterBidPage(this)) {}
 

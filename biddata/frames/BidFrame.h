@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "biddata/model/GenTblBase.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "tables/groups/TableFrame.h"
 
 // The slot of the factory of one kind of frame view form, bound by the window side at

@@ -1,7 +1,7 @@
 #include "biddata/frames/BidFrames.h"
 
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/DataPage.h"
+#include "doc/model/DataPage.h"
 
 void LoadFrameKeepingOnFailure(TStream& stream, TDataPageBase& page, const std::function<void(TStream&)>& load) {
   TMemoryStream before;

@@ -1,6 +1,6 @@
 #include "biddata/frames/ClInfoFrame.h"
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "biddata/frames/DeepGcxxFrame.h"
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 #include <cmath>
 #include <utility>
@@ -8,7 +8,7 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "macro/lang/FuncTable.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 namespace {
 constexpr int kLastValueSpare = 8;

@@ -6,7 +6,7 @@
 #include "base/core/streams/Streams.h"
 #include "biddata/frames/BidFrames.h"
 #include "biddata/frames/ProvisionalShares.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 TGcsjFrame::TGcsjFrame(TDoc* doc) : TBidFrame(doc) {
   SetBillFrameIdentity(kTblGcsjFrame);

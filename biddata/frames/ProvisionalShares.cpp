@@ -8,7 +8,7 @@
 #include "biddata/model/BidRecords.h"
 #include "biddata/model/BidLoaderTargets.h"
 #include "biddata/tables/ResourceTables.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "macro/lang/SharedEvaluator.h"
 
 namespace bid_provisional {

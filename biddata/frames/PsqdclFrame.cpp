@@ -1,7 +1,7 @@
 #include "biddata/frames/PsqdclFrame.h"
 
 #include "base/core/streams/Streams.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "biddata/frames/BidFrames.h"
 
 TPsqdclFrame::TPsqdclFrame(TDoc* doc) : TBidFrame(doc) {

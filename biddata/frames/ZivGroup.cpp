@@ -1,6 +1,6 @@
 #include "biddata/frames/ZivGroup.h"
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "biddata/model/BidClassIDs.h"
 #include "biddata/model/GenTblBase.h"
 

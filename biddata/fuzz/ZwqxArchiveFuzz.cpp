@@ -14,7 +14,7 @@
 
 #include "biddata/tests/BidFixture.h"
 #include "biddata/load/BidArchive.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/ZipArchive.h"
 #include "testsupport/FuzzScratch.h"
 #include "testsupport/FuzzSeeds.h"
 

@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "doc/storage/ZipStorage.h"
-#include "platform/AppPaths.h"
-#include "platform/AsciiCase.h"
-#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/AppPaths.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/ZipArchive.h"
+#include "platform/text/AsciiCase.h"
 
 namespace fs = std::filesystem;
 

@@ -6,12 +6,12 @@
 #include "base/core/services/UiServices.h"
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/BidHeader.h"
-#include "platform/FileLookup.h"
-#include "platform/NumberText.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/NumberText.h"
 #include "platform/ScopeExit.h"
-#include "platform/XmlDom.h"
-#include "platform/ProcessReads.h"
-#include "platform/ZipArchive.h"
+#include "platform/xml/XmlDom.h"
+#include "platform/process/ProcessReads.h"
+#include "platform/files/ZipArchive.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "biddata/load/BidLoadContext.h"
-#include "doc/Data.h"
+#include "doc/model/Data.h"
 
 // The message the busy form accepts and ignores.
 inline constexpr int32_t DOWM_SETIMGPROGRASS = 0x2B1D;

@@ -14,7 +14,7 @@
 #include "base/core/records/DataList.h"
 #include "base/core/records/RecordFields.h"
 #include "biddata/model/BidLoaderTargets.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 // Node types of the dictionary ("TYPE", compared upper-cased).
 inline constexpr uint8_t kNodeNone = 0;

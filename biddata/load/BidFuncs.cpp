@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/core/services/UiServices.h"
-#include "doc/Doc.h"
-#include "doc/Project.h"
-#include "platform/ZipArchive.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
+#include "platform/files/ZipArchive.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "base/core/services/UiServices.h"
 #include "biddata/model/ProjectTree.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 class TDoc;
 namespace platform {

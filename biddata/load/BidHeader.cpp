@@ -7,9 +7,9 @@
 
 #include "base/core/text/TextHelpers.h"
 #include "biddata/load/BidFuncs.h"
-#include "platform/AsciiCase.h"
 #include "platform/ScopeExit.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/ZipArchive.h"
+#include "platform/text/AsciiCase.h"
 
 namespace {
 

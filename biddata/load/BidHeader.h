@@ -11,7 +11,7 @@
 
 #include "base/core/records/DataList.h"
 #include "base/core/records/RecordFields.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 #include "tables/records/StrRec.h"
 
 namespace platform {

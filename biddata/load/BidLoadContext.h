@@ -21,8 +21,8 @@
 
 #include "base/core/services/UiServices.h"
 #include "biddata/load/BidHeader.h"
-#include "platform/XmlDom.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/ZipArchive.h"
+#include "platform/xml/XmlDom.h"
 
 // The node dictionary's file name in the system folder.
 inline constexpr const char* kBidDictionaryName = "LoadXmlDictionarySet_QD.xml";

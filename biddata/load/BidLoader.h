@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "biddata/load/BidLoadContext.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 class TAllDoc;
 class TDoc;

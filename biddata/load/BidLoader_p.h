@@ -14,8 +14,8 @@
 
 #include "biddata/load/BidDictionary.h"
 #include "biddata/load/BidLoader.h"
-#include "platform/XmlAttributeText.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlAttributeText.h"
+#include "platform/xml/XmlDom.h"
 
 class TAllDoc;
 class TDoc;

@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <memory>
 
-#include "doc/Doc.h"
-#include "doc/Project.h"
-#include "doc/SjDoc.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
+#include "doc/model/SjDoc.h"
 #include "biddata/model/BidClassIDs.h"
 #include "biddata/load/BidFuncs.h"
 #include "biddata/tables/GenFyb.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 TDocUnmounter::TDocUnmounter() : FThread([this] { Run(); }) {}
 

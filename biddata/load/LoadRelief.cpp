@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 namespace {
 // Below this much XML read since the first boundary the memory a byte takes is not yet known: a

@@ -6,10 +6,10 @@
 
 #include "base/core/services/LogServer.h"
 #include "base/core/services/MainThreadDispatcher.h"
-#include "doc/Project.h"
+#include "doc/model/Project.h"
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/BidLoader.h"
-#include "platform/ProcessReads.h"
+#include "platform/process/ProcessReads.h"
 #include "platform/ScopeExit.h"
 
 TZivLoadSjdataThread::TZivLoadSjdataThread(TLoadMainThread mainThread) : FMainThread(std::move(mainThread)) {}

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/core/threads/ThreadEx.h"
-#include "doc/Data.h"
+#include "doc/model/Data.h"
 
 class IMainThreadDispatcher;
 class TAllDoc;

@@ -13,10 +13,10 @@
 #include <unordered_set>
 
 #include "base/core/services/LogServer.h"
-#include "platform/AsciiCase.h"
-#include "platform/CodePage.h"
-#include "platform/NumberText.h"
-#include "platform/XmlAttributeText.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/NumberText.h"
+#include "platform/xml/XmlAttributeText.h"
 
 using platform::XmlAttribute;
 using platform::XmlNode;

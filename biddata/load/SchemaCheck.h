@@ -17,7 +17,7 @@
 #include "base/core/records/RecordFields.h"
 #include "biddata/load/BidDictionary.h"
 #include "biddata/load/BidLoader.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 // One restriction of an attribute's simple type: "xs:maxlength" and the length, or the
 // allowed values.

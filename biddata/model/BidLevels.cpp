@@ -3,7 +3,7 @@
 #include <array>
 
 #include "base/core/text/NumberHelpers.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 void ClassifyBidLevels(std::span<TGenTblBaseRec* const> rows, int32_t& maxDeep) {
   for (size_t i = rows.size(); i-- > 0;) {

@@ -6,7 +6,7 @@
 
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/text/NumberHelpers.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 namespace {
 

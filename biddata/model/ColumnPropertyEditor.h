@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 class TTableField;
 

@@ -2,10 +2,10 @@
 
 #include "base/core/streams/Streams.h"
 #include "biddata/model/ConfigListFile.h"
-#include "doc/DataPage.h"
+#include "doc/model/DataPage.h"
 #include "macro/lang/SharedEvaluator.h"
-#include "platform/AsciiCase.h"
-#include "platform/NumberText.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/NumberText.h"
 
 namespace {
 

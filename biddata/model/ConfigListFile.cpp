@@ -7,8 +7,8 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/FileLookup.h"
-#include "platform/XmlDom.h"
+#include "platform/files/FileLookup.h"
+#include "platform/xml/XmlDom.h"
 
 std::string SystemConfigFile(std::string_view name) {
   const std::string& folder = SysDir().System();

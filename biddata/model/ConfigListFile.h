@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/core/records/DataList.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 class TDataPacket;
 

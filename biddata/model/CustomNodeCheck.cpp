@@ -6,7 +6,7 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "biddata/model/ConfigListFile.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 TTableAssignRecList::TTableAssignRecList() { SetNewRecordClass<TCustomRecDataRec>(); }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/core/records/RecordFields.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 inline constexpr std::string_view kCustomNodeCheckFile = "CustomNodeCheckItem.XML";
 

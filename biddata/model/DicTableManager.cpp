@@ -7,9 +7,9 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "biddata/model/ConfigListFile.h"
 #include "macro/lang/Parser.h"
-#include "platform/AsciiCase.h"
-#include "platform/FileLookup.h"
-#include "platform/XmlDom.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/xml/XmlDom.h"
 
 // -- TDicTableColsDefRec ------------------------------------------------------------------------
 

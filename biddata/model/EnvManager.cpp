@@ -1,7 +1,7 @@
 #include "biddata/model/EnvManager.h"
 
 #include "biddata/model/ConfigListFile.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 namespace {
 

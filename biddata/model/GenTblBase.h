@@ -17,7 +17,7 @@
 #include "biddata/model/DicDisplayCache.h"
 #include "biddata/model/GenTblBaseRec.h"
 #include "biddata/model/TotalCols.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "tables/records/AdvStrTblNStyled.h"
 
 // The status name of status-set bit 1: the total row is shown.

@@ -7,8 +7,8 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/AsciiCase.h"
-#include "platform/NumberText.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/NumberText.h"
 
 namespace {
 

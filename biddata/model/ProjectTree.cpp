@@ -1,7 +1,7 @@
 #include "biddata/model/ProjectTree.h"
 
-#include "doc/Doc.h"
-#include "doc/Project.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
 
 TDoc* GetParentDoc(TDoc* Doc) {
   if (!Doc) return nullptr;

@@ -5,7 +5,7 @@
 
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 std::string_view PropTypeName(TPropKind kind) noexcept {
   switch (kind) {

@@ -33,7 +33,7 @@
 #include "base/core/records/DataPacket.h"
 #include "base/core/records/RecordFields.h"
 #include "biddata/model/LazyTexts.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 // The kind of a property, as the type names of the published properties read.
 enum class TPropKind : uint8_t { String, Integer, Double, Boolean };

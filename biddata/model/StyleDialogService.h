@@ -3,7 +3,7 @@
 // and the caller changes nothing.
 #pragma once
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 class TGenTblBase;
 

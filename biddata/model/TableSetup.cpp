@@ -4,10 +4,10 @@
 
 #include "base/core/records/XmlValues.h"
 #include "base/core/streams/Streams.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "tables/grid/GridTable.h"
 #include "tables/grid/GridView.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace {
 

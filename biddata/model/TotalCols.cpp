@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
+#include "platform/text/AsciiCase.h"
 
 namespace {
 

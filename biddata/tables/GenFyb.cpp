@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "macro/lang/FuncTable.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 namespace {
 

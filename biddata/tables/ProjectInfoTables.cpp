@@ -5,9 +5,9 @@
 #include "base/core/streams/Streams.h"
 #include "base/core/text/NumberHelpers.h"
 #include "macro/lang/FuncTable.h"
-#include "platform/AsciiCase.h"
-#include "doc/Doc.h"
-#include "platform/Variant.h"
+#include "platform/text/AsciiCase.h"
+#include "doc/model/Doc.h"
+#include "platform/objects/Variant.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/NumberHelpers.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "biddata/model/BidLevels.h"
 #include "biddata/model/BidLoaderTargets.h"
 #include "biddata/model/ProjectTree.h"
 #include "biddata/tables/ResourceTables.h"
 #include "macro/lang/FuncTable.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "biddata/model/BidRecords.h"
 #include "biddata/model/GenTblBase.h"
 #include "biddata/tables/ResourceTables.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 // The column shown beyond the record fields: a bill item's share of the project cost.
 inline constexpr int32_t kQdShareCol = 97;

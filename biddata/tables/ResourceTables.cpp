@@ -4,10 +4,10 @@
 #include <array>
 
 #include "base/core/settings/SysIni.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "biddata/model/BcclCodes.h"
 #include "biddata/tables/BidListColors_p.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/Data.h"
+#include "doc/model/Data.h"
 #include "biddata/load/BidArchive.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/BidHeader.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/ZipArchive.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysDir.h"
 #include "biddata/load/BidLoader.h"
-#include "platform/Bindings.h"
-#include "platform/CodePage.h"
-#include "platform/XmlDom.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/ZipArchive.h"
+#include "platform/process/Bindings.h"
+#include "platform/text/CodePage.h"
+#include "platform/xml/XmlDom.h"
 
 namespace bid_fixture {
 namespace {

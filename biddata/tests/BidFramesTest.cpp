@@ -10,11 +10,11 @@
 #include "FakeViews.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "biddata/frames/ClInfoFrame.h"
 #include "biddata/frames/DeepGcxxFrame.h"
 #include "biddata/frames/ZhdjjsbFrame.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 #include "testsupport/RecordingGridView.h"
 
 namespace {

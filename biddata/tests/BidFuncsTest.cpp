@@ -12,10 +12,10 @@
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
-#include "doc/Doc.h"
-#include "doc/Project.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
 #include "biddata/load/BidFuncs.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/ZipArchive.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "testsupport/TestFolders.h"
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "doc/DocModule.h"
-#include "doc/ObjManager.h"
-#include "doc/SjDoc.h"
+#include "doc/model/ObjManager.h"
+#include "doc/model/SjDoc.h"
 #include "biddata/model/BidClassIDs.h"
 #include "biddata/load/BidLoader.h"
 #include "biddata/BidModule.h"
@@ -30,7 +30,7 @@
 #include "biddata/tables/GenFyb.h"
 #include "biddata/tables/QdXmmxb.h"
 #include "biddata/frames/ZhdjjsbFrame.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

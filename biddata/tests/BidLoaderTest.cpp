@@ -19,8 +19,8 @@
 #include "biddata/load/SchemaCheck.h"
 #include "macro/lang/SharedEvaluator.h"
 #include "platform/ScopeExit.h"
-#include "platform/CodePage.h"
-#include "platform/ZipArchive.h"
+#include "platform/text/CodePage.h"
+#include "platform/files/ZipArchive.h"
 
 namespace {
 

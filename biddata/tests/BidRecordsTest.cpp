@@ -12,7 +12,7 @@
 
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "biddata/model/BidClassIDs.h"
 #include "biddata/BidModule.h"
 #include "biddata/model/BidRecords.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "biddata/BidModule.h"
 #include "tables/grid/GridTable.h"
 

@@ -9,10 +9,10 @@
 #include <iterator>
 #include <vector>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "doc/DocModule.h"
-#include "doc/ObjManager.h"
-#include "doc/SjDoc.h"
+#include "doc/model/ObjManager.h"
+#include "doc/model/SjDoc.h"
 #include "biddata/BidModule.h"
 #include "biddata/load/BlankProject.h"
 #include "biddata/frames/GcsjFrame.h"

@@ -4,7 +4,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
 #include "biddata/model/Comparison.h"
-#include "doc/DataPage.h"
+#include "doc/model/DataPage.h"
 #include "platform/Exception.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "biddata/model/Comparison.h"
 #include "biddata/model/CustomNodeCheck.h"
 #include "biddata/model/EnvManager.h"
-#include "doc/ObjManager.h"
-#include "platform/XmlDom.h"
+#include "doc/model/ObjManager.h"
+#include "platform/xml/XmlDom.h"
 #include "testsupport/TestFolders.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "biddata/load/DocUnmounter.h"
-#include "doc/DataPage.h"
-#include "doc/Doc.h"
+#include "doc/model/DataPage.h"
+#include "doc/model/Doc.h"
 
 namespace {
 

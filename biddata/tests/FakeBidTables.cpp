@@ -4,8 +4,8 @@
 #include <new>
 #include <sstream>
 
-#include "platform/AsciiCase.h"
-#include "platform/NumberText.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/NumberText.h"
 
 namespace fake_bid {
 namespace {

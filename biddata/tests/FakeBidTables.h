@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "doc/DataPage.h"
-#include "doc/Doc.h"
-#include "doc/Project.h"
+#include "doc/model/DataPage.h"
+#include "doc/model/Doc.h"
+#include "doc/model/Project.h"
 #include "biddata/model/BidLoaderTargets.h"
 
 namespace fake_bid {

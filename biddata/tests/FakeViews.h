@@ -2,7 +2,7 @@
 // fake forms derive from it with their own form interface.
 #pragma once
 
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 
 template <class TBase = ITableView>
 class TFakeView : public TBase {

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "biddata/BidModule.h"
 #include "biddata/tables/GenFyb.h"
 #include "biddata/tables/ProjectInfoTables.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 namespace {
 

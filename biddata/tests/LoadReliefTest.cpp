@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 namespace {
 

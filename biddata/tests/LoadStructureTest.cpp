@@ -25,7 +25,7 @@ const TForbiddenUse kForbidden[] = {
     {R"(\bWindsorContainer\s*\(\s*\))", "the service container"},
     {R"(\bMainThreadDispatcher\s*\(\s*\))", "the process's main-thread dispatcher"},
     {R"((^|[^>.:\w])ProcessPendingEvents\s*\(\s*\))", "the process's event pump"},
-    {R"(#\s*include\s*"(platform/Bindings\.h|base/core/settings/(SysIni|SysDir)\.h|base/core/services/WindsorContainer\.h))",
+    {R"(#\s*include\s*"(platform/process/Bindings\.h|base/core/settings/(SysIni|SysDir)\.h|base/core/services/WindsorContainer\.h))",
      "a header of bindings, settings or services"},
 };
 
@@ -52,7 +52,7 @@ TEST(BidLoadStructure, TheCheckFindsEveryKindOfForbiddenUse) {
       {R"(    if (auto dispatcher = MainThreadDispatcher()) dispatcher->Wake();)", "1: the process's main-thread dispatcher"},
       {R"(  auto dispatcher = MainThreadDispatcher();)", "1: the process's main-thread dispatcher"},
       {R"(    ProcessPendingEvents();)", "1: the process's event pump"},
-      {R"(#include "platform/Bindings.h")", "1: a header of bindings, settings or services"},
+      {R"(#include "platform/process/Bindings.h")", "1: a header of bindings, settings or services"},
       {R"(#include "base/core/settings/SysIni.h")", "1: a header of bindings, settings or services"},
       // Allowed: what the context carries, comments and texts naming the forbidden things.
       {R"(  context.Tell("未找到" + dictionary, kCaptionError, TMsgDlgType::mtError);)", ""},

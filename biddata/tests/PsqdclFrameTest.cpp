@@ -7,8 +7,8 @@
 
 #include "FakeViews.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 #include "biddata/BidModule.h"
 #include "biddata/frames/GcsjFrame.h"
 #include "biddata/frames/PsqdclFrame.h"

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
-#include "doc/Project.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
+#include "doc/model/Project.h"
 #include "biddata/BidModule.h"
 #include "biddata/model/BidRecords.h"
 #include "biddata/frames/ClInfoFrame.h"

@@ -12,8 +12,8 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/XmlDom.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/ZipArchive.h"
+#include "platform/xml/XmlDom.h"
 
 namespace sample_bid {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 #include "biddata/BidModule.h"
 #include "biddata/tables/GenFyb.h"
 #include "biddata/frames/ZivGroup.h"

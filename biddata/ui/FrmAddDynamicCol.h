@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "biddata/model/ColumnPropertyEditor.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 class QCheckBox;
 class QComboBox;

@@ -5,7 +5,7 @@
 
 #include "base/ui/controls/BusyIndicator.h"
 #include "biddata/load/BidCheck.h"
-#include "doc/MainFormIntf.h"
+#include "doc/app/MainFormIntf.h"
 #include "base/ui/kit/GuardedSlot.h"
 #include "base/ui/kit/ScreenPlace.h"
 

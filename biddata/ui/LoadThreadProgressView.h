@@ -10,8 +10,8 @@
 #include <functional>
 #include <string_view>
 
-#include "doc/Data.h"
-#include "platform/Bindings.h"
+#include "doc/model/Data.h"
+#include "platform/process/Bindings.h"
 
 class TZivProgressViewForm : public QWidget, public IDocView {
   Q_OBJECT

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 class QColorDialog;
 class QComboBox;

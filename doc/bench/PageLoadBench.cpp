@@ -5,9 +5,9 @@
 #include "base/core/records/DataList.h"
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/DataPage.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
+#include "doc/model/DataPage.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "base/core/records/DataList.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/DocModule.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
-#include "doc/PageSaver.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
+#include "doc/model/PageSaver.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/DocModule.h"
-#include "doc/MemoManager.h"
-#include "doc/MemoRecords.h"
-#include "doc/ObjManager.h"
-#include "doc/Project.h"
+#include "doc/model/MemoManager.h"
+#include "doc/model/MemoRecords.h"
+#include "doc/model/ObjManager.h"
+#include "doc/model/Project.h"
 
 namespace {
 

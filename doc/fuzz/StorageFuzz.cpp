@@ -9,7 +9,7 @@
 
 #include "doc/storage/StructStorage.h"
 #include "doc/storage/ZipStorage.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/ZipArchive.h"
 #include "testsupport/FuzzLibgsfLeak.h"
 #include "testsupport/FuzzScratch.h"
 

@@ -3,7 +3,7 @@
 #include "base/core/records/SysUtils.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/Base64.h"
+#include "platform/text/Base64.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "base/core/records/XmlValues.h"
 #include "base/core/threads/RunLocked.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 
 // -- TFileRecList -----------------------------------------------------------------------------
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/core/records/RecordFields.h"
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 
 class TFileAttribRec : public TFieldRecord<TFileAttribRec> {
   LUMTREX_CLASS(TFileAttribRec, TDataPacket)

@@ -9,9 +9,9 @@
 #include "base/core/streams/FileStream.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "doc/storage/StructStorage.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 #include "platform/ScopeExit.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/ZipArchive.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/storage/UserAuther.h"
-#include "platform/DateTime.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
+#include "platform/text/DateTime.h"
 
 // -- Element names --------------------------------------------------------------------------
 inline const std::string kIndexFileElement = "\x05VQ_IndexFile";

@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/CodePage.h"
-#include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

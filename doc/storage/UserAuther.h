@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/Bindings.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
+#include "platform/process/Bindings.h"
 
 class IUserAuther : public virtual IInterface {
 public:

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/AtomicFile.h"
-#include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileLookup.h"
+#include "platform/files/ZipArchive.h"
 
 using platform::ZipArchive;
 

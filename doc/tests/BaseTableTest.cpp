@@ -1,4 +1,4 @@
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "doc/ClipperBoard.h"
+#include "doc/app/ClipperBoard.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "DocTestSupport.h"
 #include "doc/DocModule.h"
-#include "doc/MemoManager.h"
-#include "platform/ProcessRelease.h"
+#include "doc/model/MemoManager.h"
+#include "platform/process/ProcessRelease.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/streams/ZStreams.h"
 #include "macro/lang/Macro.h"

@@ -8,10 +8,10 @@
 
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/streams/FileStream.h"
-#include "doc/StorageManager.h"
+#include "doc/model/StorageManager.h"
 #include "doc/storage/StructStorage.h"
 #include "doc/storage/ZipStorage.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/ZipArchive.h"
 #include "testsupport/AddressSpaceLimit.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/ExternalTool.h"

@@ -7,7 +7,7 @@
 
 #include "DocTestSupport.h"
 #include "base/core/records/PacketSwitches.h"
-#include "doc/DataPage.h"
+#include "doc/model/DataPage.h"
 #include "testsupport/GoldenFile.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "doc/DataPage.h"
+#include "doc/model/DataPage.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/core/records/DataPacket.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
-#include "doc/Project.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
+#include "doc/model/Project.h"
 
 // A page with one record after the base fields, so tests see how records inside a page are
 // read.

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Base64.h"
+#include "platform/text/Base64.h"
 #include "testsupport/TestHttpServer.h"
 
 class TFakeFileService {

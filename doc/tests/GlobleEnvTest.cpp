@@ -2,9 +2,9 @@
 
 #include "base/core/settings/SysIni.h"
 #include "doc/DocModule.h"
-#include "doc/GlobleEnv.h"
+#include "doc/app/GlobleEnv.h"
 #include "macro/lang/Macro.h"
-#include "platform/Registry.h"
+#include "platform/settings/Registry.h"
 #include "testsupport/TestFolders.h"
 
 using namespace testing_support;

@@ -1,9 +1,9 @@
-#include "doc/MainFormIntf.h"
+#include "doc/app/MainFormIntf.h"
 
 #include <gtest/gtest.h>
 
 #include "DocTestSupport.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "doc/MemLimit.h"
+#include "doc/model/MemLimit.h"
 
 #include <gtest/gtest.h>
 

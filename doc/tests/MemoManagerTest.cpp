@@ -9,9 +9,9 @@
 #include "testsupport/TestFolders.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/DocModule.h"
-#include "doc/MemoManager.h"
-#include "doc/MemoRecords.h"
-#include "doc/StorageManager.h"
+#include "doc/model/MemoManager.h"
+#include "doc/model/MemoRecords.h"
+#include "doc/model/StorageManager.h"
 #include "doc/storage/ZipStorage.h"
 #include "base/core/services/WindsorContainer.h"
 

@@ -7,8 +7,8 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/DocModule.h"
-#include "doc/MemoRecords.h"
-#include "platform/XmlDom.h"
+#include "doc/model/MemoRecords.h"
+#include "platform/xml/XmlDom.h"
 #include "testsupport/GoldenPacket.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 
 #include <gtest/gtest.h>
 
 #include "DocTestSupport.h"
-#include "doc/PageList.h"
+#include "doc/model/PageList.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/LevelRecordingLog.h"
 

@@ -4,7 +4,7 @@
 
 #include "DocTestSupport.h"
 #include "base/core/services/MainThreadDispatcher.h"
-#include "doc/PageList.h"
+#include "doc/model/PageList.h"
 #include "macro/lang/Macro.h"
 #include "testsupport/ExceptionText.h"
 

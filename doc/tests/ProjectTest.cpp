@@ -2,7 +2,7 @@
 
 #include "DocTestSupport.h"
 #include "doc/DocModule.h"
-#include "doc/Project.h"
+#include "doc/model/Project.h"
 
 namespace {
 

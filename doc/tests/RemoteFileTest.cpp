@@ -4,7 +4,7 @@
 #include "base/core/services/WindsorContainer.h"
 #include "doc/DocModule.h"
 #include "doc/storage/RemoteFile.h"
-#include "doc/StorageManager.h"
+#include "doc/model/StorageManager.h"
 #include "testsupport/ExceptionText.h"
 
 namespace {

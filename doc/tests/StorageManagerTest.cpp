@@ -4,9 +4,9 @@
 
 #include "base/core/services/WindsorContainer.h"
 #include "doc/DocModule.h"
-#include "doc/DocumentStorageFile.h"
-#include "doc/ObjManager.h"
-#include "doc/StorageManager.h"
+#include "doc/model/DocumentStorageFile.h"
+#include "doc/model/ObjManager.h"
+#include "doc/model/StorageManager.h"
 #include "doc/storage/StructStorage.h"
 #include "doc/storage/ZipStorage.h"
 #include "testsupport/ExceptionText.h"

@@ -2,7 +2,7 @@
 
 #include "DocTestSupport.h"
 #include "doc/DocModule.h"
-#include "doc/PageSaver.h"
+#include "doc/model/PageSaver.h"
 
 namespace {
 

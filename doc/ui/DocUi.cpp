@@ -2,7 +2,7 @@
 
 #include "base/ui/GuiThread.h"
 #include "base/ui/dialogs/SaveAsMbDlg.h"
-#include "doc/SjDoc.h"
+#include "doc/model/SjDoc.h"
 
 void InstallDocUi(TBindings& bindings) {
   bindings.Bind<BTemplateNameQuery>([](std::string& name, std::string& description) {

@@ -2,7 +2,7 @@
 
 #include <QMenu>
 
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 #include "base/ui/kit/QtText.h"
 #include "base/ui/kit/GuardedSlot.h"
 

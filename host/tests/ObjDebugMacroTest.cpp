@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/core/settings/SysDir.h"
-#include "doc/BaseTable.h"
-#include "doc/MemoManager.h"
+#include "doc/app/BaseTable.h"
+#include "doc/model/MemoManager.h"
 #include "doc/tests/DocTestSupport.h"
 #include "host/MacroHostEnvStores.h"
 #include "testsupport/RecordingUiServices.h"

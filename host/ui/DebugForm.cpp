@@ -38,7 +38,7 @@
 #include "host/ui/EValModDlg.h"
 #include "host/ui/FindReplaceDlg.h"
 #include "host/ui/MacroLexer.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 #include "base/ui/kit/QtText.h"
 #include "base/ui/kit/ScreenPlace.h"
 #include "base/ui/kit/GuardedSlot.h"

@@ -6,11 +6,11 @@
 
 #include "base/core/text/TextHelpers.h"
 #include "macro/lang/Macro.h"
-#include "platform/AsciiCase.h"
-#include "platform/AtomicFile.h"
-#include "platform/CodePage.h"
 #include "platform/Exception.h"
-#include "platform/FileLookup.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/CodePage.h"
 
 // -- Line commands ----------------------------------------------------------------------------
 

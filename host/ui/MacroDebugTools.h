@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 class TMacro;
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "macro/MacroModule.h"
 #include "macro/funcs/WordIntf.h"
-#include "platform/CodePage.h"
 #include "platform/docx/WordDocument.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "macro/funcs/FuncLib_p.h"
 #include "macro/lang/ParserHelpers.h"
 #include "macro/funcs/WordIntf.h"
-#include "platform/AppPaths.h"
+#include "platform/files/AppPaths.h"
 
 using namespace macro_lib;
 

@@ -15,7 +15,7 @@
 #include "base/core/services/UiServices.h"
 #include "macro/lang/Macro.h"
 #include "macro/funcs/RegIniFileEx.h"
-#include "platform/IniFile.h"
+#include "platform/settings/IniFile.h"
 
 // The Word connection of WORDOPEN (built with the Word functions).
 class TWordIntf;

@@ -1,7 +1,7 @@
 // Base64 of texts in a chosen encoding (standard alphabet, "=" padding).
 #include "macro/funcs/SupperFuncs_p.h"
-#include "platform/Base64.h"
-#include "platform/CodePage.h"
+#include "platform/text/Base64.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

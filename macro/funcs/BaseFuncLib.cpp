@@ -8,7 +8,7 @@
 #include "base/core/files/OdbcSetup.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 
 using namespace macro_lib;
 

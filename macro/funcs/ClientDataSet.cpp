@@ -8,10 +8,10 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/NumberHelpers.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileLookup.h"
-#include "platform/NumberText.h"
-#include "platform/XmlDom.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/NumberText.h"
+#include "platform/xml/XmlDom.h"
 
 namespace {
 

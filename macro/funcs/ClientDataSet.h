@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 // The kinds of field the dataset keeps.
 enum class TFieldType : uint8_t {

@@ -7,7 +7,7 @@
 #include "macro/funcs/CustomDlgReader.h"
 #include "macro/lang/Macro.h"
 #include "macro/lang/ParserHelpers.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
-#include "platform/AtomicFile.h"
-#include "platform/CodePage.h"
 #include "platform/Exception.h"
-#include "platform/FileLookup.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "base/core/files/FileHelpers.h"
 #include "base/core/text/TextHelpers.h"
 #include "macro/funcs/BaseFuncLib.h"
-#include "platform/AppPaths.h"
-#include "platform/AtomicFile.h"
-#include "platform/CodePage.h"
+#include "platform/files/AppPaths.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/CodePage.h"
 
 using namespace macro_lib;
 namespace fs = std::filesystem;

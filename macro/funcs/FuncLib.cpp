@@ -2,7 +2,7 @@
 #include "macro/funcs/FuncLib_p.h"
 
 #include "base/core/text/TextHelpers.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 
 namespace macro_lib {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/Registry.h"
+#include "platform/settings/Registry.h"
 
 class TRegIniFileEx : public platform::RegIniFile {
 public:

@@ -10,10 +10,10 @@
 #include "base/core/services/UiServices.h"
 #include "macro/lang/FuncTable.h"
 #include "macro/lang/Macro.h"
-#include "platform/AsciiCase.h"
-#include "platform/CodePage.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/DispatchCall.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/CodePage.h"
 
 using platform::com::DispCall;
 using platform::com::DispGet;

@@ -4,9 +4,9 @@
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
 #include "macro/funcs/SupperFuncs_p.h"
-#include "platform/AtomicFile.h"
-#include "platform/CodePage.h"
-#include "platform/FileLookup.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "macro/funcs/XmlNodeObject.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
 
 class IXmlManager : public virtual IInterface {
 public:

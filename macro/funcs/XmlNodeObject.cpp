@@ -4,7 +4,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 using platform::XmlNode;
 using platform::XmlNodeType;

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/XmlDom.h"
 #include "platform/com/Dispatch.h"
+#include "platform/xml/XmlDom.h"
 
 struct TXmlDocState;
 class TXmlNodeObject;

@@ -5,8 +5,8 @@
 #include "base/core/files/FileHelpers.h"
 #include "base/core/text/TextHelpers.h"
 #include "macro/funcs/SupperFuncs_p.h"
-#include "platform/FileLookup.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/FileLookup.h"
+#include "platform/files/ZipArchive.h"
 
 namespace {
 

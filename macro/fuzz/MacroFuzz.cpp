@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "macro/lang/Express.h"
 #include "macro/lang/MacroFile.h"
 #include "base/core/streams/MemoryStreams.h"

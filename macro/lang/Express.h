@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "macro/lang/Parser.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 namespace express_detail {
 

@@ -5,12 +5,12 @@
 #include <numbers>
 #include <random>
 
-#include "platform/CodePage.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/AsciiCase.h"
 #include "macro/lang/Express.h"
 #include "macro/lang/Express_p.h"
 #include "base/core/text/NumberHelpers.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "macro/lang/ParserHelpers.h"
 #include "base/core/text/TextHelpers.h"
 

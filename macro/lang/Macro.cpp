@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/core/files/FileHelpers.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 #include "macro/lang/Express_p.h"
 #include "macro/lang/Macro_p.h"
 #include "base/core/services/MainThreadDispatcher.h"

@@ -25,7 +25,7 @@
 
 #include "macro/lang/Express.h"
 #include "macro/lang/MacroFile.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 // The output window PRINT writes to (a memo control in the GUI).
 class IMacroOutWindow {

@@ -9,8 +9,8 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
 #include "macro/lang/MacroFile_p.h"
-#include "platform/CodePage.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

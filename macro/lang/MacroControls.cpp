@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 #include "macro/lang/Macro.h"
 #include "macro/lang/Macro_p.h"
 #include "base/core/text/TextHelpers.h"

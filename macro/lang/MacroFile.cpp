@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/AsciiCase.h"
-#include "platform/FileLookup.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/files/FileLookup.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/TextHelpers.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/NumberText.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/NumberText.h"
+#include "platform/text/AsciiCase.h"
 
 static_assert(kwDownTo == kMacroKeyWordCount && opColon == kMacroOperatorCount);
 

@@ -1,7 +1,7 @@
 #include "macro/lang/ParserHelpers.h"
 
 #include "macro/lang/Parser.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 bool FindAssignedValue(std::string_view name, std::string_view text, std::string& value) {
   const std::string wanted = platform::UpperCaseAscii(name);

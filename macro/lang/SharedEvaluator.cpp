@@ -9,7 +9,7 @@
 #include "macro/lang/Express.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/Exception.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 
 namespace {
 

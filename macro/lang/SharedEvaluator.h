@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 // Evaluates a quantity formula: text in square brackets (notes) and every character at or
 // below the blank but the line feed are dropped, line breaks join the lines with "+". Returns

@@ -11,8 +11,8 @@
 
 #include "base/core/services/LogServer.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/AppPaths.h"
-#include "platform/Registry.h"
+#include "platform/files/AppPaths.h"
+#include "platform/settings/Registry.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"

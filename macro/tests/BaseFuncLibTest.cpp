@@ -11,7 +11,7 @@
 #include "base/core/files/FileHelpers.h"
 #include "macro/funcs/ClientDataSet.h"
 #include "macro/lang/Macro.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 #include "testsupport/AllocationProbe.h"
 #include "testsupport/TestFolders.h"
 

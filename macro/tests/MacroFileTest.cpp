@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "testsupport/AllocationProbe.h"
 #include "base/core/streams/MemoryStreams.h"
 

@@ -1,5 +1,5 @@
 #include "SupperMacroTestSupport.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "base/core/services/LogServer.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/TestHttpServer.h"

@@ -1,5 +1,5 @@
 #include "SupperMacroTestSupport.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "testsupport/TestFolders.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "ServerTestSupport.h"
 #include "base/core/services/WindsorContainer.h"
 #include "testsupport/ScopedComponent.h"

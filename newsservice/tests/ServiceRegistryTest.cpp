@@ -11,7 +11,7 @@
 
 #include "newsservice/tests/NewsFixture.h"
 #include "ServerTestSupport.h"
-#include "platform/Registry.h"
+#include "platform/settings/Registry.h"
 #include "newsservice/VqNewsSettings.h"
 
 using platform::RegHive;

@@ -24,7 +24,7 @@
 #include "base/core/net/IOHandlerStream.h"
 #include "base/core/net/TcpConnection.h"
 #include "OnlineUpGrade/VqNewsClient.h"
-#include "platform/Registry.h"
+#include "platform/settings/Registry.h"
 
 extern char** environ;
 

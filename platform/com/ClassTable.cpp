@@ -1,6 +1,6 @@
 #include "platform/com/ClassTable.h"
 
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 namespace platform::com {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Bindings.h"
 #include "platform/com/Dispatch.h"
+#include "platform/process/Bindings.h"
 
 namespace platform::com {
 

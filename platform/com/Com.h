@@ -1,13 +1,13 @@
 // The basic vocabulary of our component layer: result codes, class and interface identifiers,
 // and the counted root interface. Interfaces are abstract C++ classes deriving virtually from
-// IUnknown (platform/Interface.h); both sides of every call are built by one compiler, so a
+// IUnknown (platform/objects/Interface.h); both sides of every call are built by one compiler, so a
 // server library can implement them by deriving from TInterfacedObject.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/Guid.h"
-#include "platform/Interface.h"
+#include "platform/objects/Guid.h"
+#include "platform/objects/Interface.h"
 
 using CLSID = TGUID;
 using IID = TGUID;

@@ -6,10 +6,10 @@
 
 #include <cstdio>
 
-#include "platform/AppPaths.h"
-#include "platform/AsciiCase.h"
-#include "platform/AtomicFile.h"
 #include "platform/com/ComHost_p.h"
+#include "platform/files/AppPaths.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/AsciiCase.h"
 
 namespace platform::com {
 namespace {

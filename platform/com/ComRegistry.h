@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Bindings.h"
 #include "platform/com/Com.h"
+#include "platform/process/Bindings.h"
 
 namespace platform::com {
 

@@ -1,6 +1,6 @@
 #include "platform/com/Dispatch.h"
 
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 #include <new>
 
 namespace {

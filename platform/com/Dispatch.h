@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Variant.h"
 #include "platform/com/Com.h"
+#include "platform/objects/Variant.h"
 
 // Member identifiers with a meaning of their own.
 inline constexpr DISPID DISPID_VALUE = 0;

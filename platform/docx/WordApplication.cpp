@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/AsciiCase.h"
-#include "platform/AtomicFile.h"
-#include "platform/CodePage.h"
-#include "platform/Guid.h"
 #include "platform/docx/WordDocument.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/objects/Guid.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/CodePage.h"
 
 namespace platform::docx {
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <span>
 
-#include "platform/AsciiCase.h"
-#include "platform/CodePage.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/CodePage.h"
 
 namespace platform::docx {
 namespace {

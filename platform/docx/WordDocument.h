@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 namespace platform::docx {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/AsciiCase.h"
-#include "platform/AtomicFile.h"
-#include "platform/CodePage.h"
-#include "platform/ZipArchive.h"
 #include "platform/docx/WordDocument.h"
 #include "platform/docx/WordXml_p.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/ZipArchive.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/CodePage.h"
 
 namespace platform::docx {
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/IniFile.h"
-#include "platform/Registry.h"
+#include "platform/settings/IniFile.h"
+#include "platform/settings/Registry.h"
 #include "testsupport/FuzzScratch.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 namespace {
 

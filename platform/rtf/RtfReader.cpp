@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace platform::rtf {
 

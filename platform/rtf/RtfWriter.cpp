@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace platform::rtf {
 

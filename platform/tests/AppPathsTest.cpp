@@ -1,4 +1,4 @@
-#include "platform/AppPaths.h"
+#include "platform/files/AppPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The binding set: typed slots, defaults, the clear error of a forgotten binding, scopes that
 // nest and end, and reads from several threads.
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/ClassInfo.h"
+#include "platform/objects/ClassInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The code page 936 conversion against the platform's converter (iconv) itself: every character
 // both ways, and every kind of bad input, must come out byte for byte as iconv makes it, with
 // the same "?" for what it cannot convert.
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,5 +1,5 @@
-#include "platform/FileLookup.h"
-#include "platform/Guid.h"
+#include "platform/files/FileLookup.h"
+#include "platform/objects/Guid.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Objects found by a number handed out in their place.
-#include "platform/HandleTable.h"
+#include "platform/objects/HandleTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "platform/settings/IniFile.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/AtomicFile.h"
-#include "platform/CodePage.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/CodePage.h"
 #include "testsupport/TestFolders.h"
 
 using namespace platform;

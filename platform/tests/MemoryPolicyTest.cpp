@@ -1,4 +1,4 @@
-#include "platform/MemoryPolicy.h"
+#include "platform/process/MemoryPolicy.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>

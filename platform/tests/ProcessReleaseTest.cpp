@@ -1,4 +1,4 @@
-#include "platform/ProcessRelease.h"
+#include "platform/process/ProcessRelease.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Registry.h"
+#include "platform/settings/Registry.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <filesystem>
 
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "testsupport/TestFolders.h"
 
 using namespace platform;

@@ -1,10 +1,10 @@
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/CodePage.h"
-#include "platform/DateTime.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/DateTime.h"
 
 namespace {
 

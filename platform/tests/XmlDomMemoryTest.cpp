@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "platform/Base64.h"
-#include "platform/CodePage.h"
-#include "platform/XmlAttributeText.h"
-#include "platform/XmlDom.h"
+#include "platform/text/Base64.h"
+#include "platform/text/CodePage.h"
+#include "platform/xml/XmlAttributeText.h"
+#include "platform/xml/XmlDom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/ZipArchive.h"
+#include "platform/files/ZipArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"

@@ -9,7 +9,7 @@
 #include <QImage>
 
 #include "print/bench/CellReportSetup.h"
-#include "platform/Guid.h"
+#include "platform/objects/Guid.h"
 #include "platform/com/ComRegistry.h"
 #include "print/devices/ExcelServer.h"
 #include "print/devices/OutToExcel.h"

@@ -7,7 +7,7 @@
 
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "testsupport/TestFolders.h"
 
 namespace print_bench {

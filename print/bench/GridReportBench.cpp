@@ -10,7 +10,7 @@
 
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "print/devices/PrintRun.h"
 #include "print/tables/GenGridPrintTbl.h"
 #include "print/devices/PrintUnits.h"

@@ -2,8 +2,8 @@
 // their own (the registration file the program reads at run time).
 #pragma once
 
-#include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
+#include "platform/objects/Guid.h"
 #include "print/devices/ExcelDevice.h"
 
 namespace print_bench {

@@ -5,7 +5,7 @@
 #include "base/core/records/DataList.h"
 #include "base/core/records/PacketXml.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "print/devices/Utf8Char.h"
 
 namespace {

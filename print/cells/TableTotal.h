@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ClassInfo.h"
+#include "platform/objects/ClassInfo.h"
 
 enum TTotalType { tttText = 0, tttDouble = 1 };
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/core/records/RecordFields.h"
-#include "platform/Bindings.h"
 #include "platform/gfx/GdiTypes.h"
+#include "platform/process/Bindings.h"
 
 // The name of the colour-scheme file in the system folder.
 inline constexpr std::string_view kDefaultColorFile = "DefaultColor.def";

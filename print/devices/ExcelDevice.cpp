@@ -9,9 +9,9 @@
 
 #include "base/core/services/LogServer.h"
 #include "base/core/services/PrinterInfo.h"
-#include "platform/AsciiCase.h"
-#include "platform/Base64.h"
 #include "platform/Exception.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/Base64.h"
 #include "print/devices/LineBreaking.h"
 #include "print/devices/OutToExcel.h"
 #include "print/devices/PageRecords.h"

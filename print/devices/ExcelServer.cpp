@@ -6,14 +6,14 @@
 #include <optional>
 
 #include "base/core/services/LogServer.h"
-#include "platform/AsciiCase.h"
-#include "platform/AtomicFile.h"
-#include "platform/CodePage.h"
 #include "platform/Exception.h"
-#include "platform/Guid.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ComRegistry.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/objects/Guid.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/CodePage.h"
 #include "print/devices/Utf8Char.h"
 
 std::string ExcelSaveFailed(std::string_view fileName, int systemError) {

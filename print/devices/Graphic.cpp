@@ -3,8 +3,8 @@
 #include <QBuffer>
 #include <cstring>
 
-#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
+#include "platform/files/AtomicFile.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "base/core/services/LogServer.h"
-#include "platform/AtomicFile.h"
-#include "platform/CodePage.h"
-#include "platform/NumberText.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/NumberText.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 // The most lengths one style stores; further ones are ignored.
 inline constexpr int kMaxLineData = 100;

@@ -5,8 +5,8 @@
 #include "base/core/records/XmlValues.h"
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/DateTime.h"
-#include "platform/NumberText.h"
+#include "platform/text/DateTime.h"
+#include "platform/text/NumberText.h"
 #include "print/devices/PrintDevice.h"
 
 // -- TFontEx ----------------------------------------------------------------------------------

@@ -15,9 +15,9 @@
 
 #include "base/core/records/RecordFields.h"
 #include "base/core/settings/SysIni.h"
-#include "platform/DateTime.h"
-#include "platform/Interface.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/objects/Interface.h"
+#include "platform/text/DateTime.h"
 
 class IPageFieldDevice;
 

@@ -14,8 +14,8 @@
 
 #include "base/core/services/LogServer.h"
 #include "base/core/services/PrinterInfo.h"
-#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
+#include "platform/files/AtomicFile.h"
 #include "print/devices/PdfPostProcess_p.h"
 #include "print/devices/PrintUnits.h"
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Interface.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/objects/Interface.h"
 #include "print/devices/Graphic.h"
 #include "print/devices/LineBreaking.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "base/core/services/PrinterInfo.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
 #include "print/devices/PrintDevice.h"
 
 namespace printman {

@@ -9,7 +9,7 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "host/MacroHostEnvStores.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "print/devices/ExcelServer.h"
 #include "print/devices/PageInfo.h"
 

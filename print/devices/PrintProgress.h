@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 class IPrintProgress {
 public:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "platform/Exception.h"
 #include "print/devices/PrintUnits.h"
 

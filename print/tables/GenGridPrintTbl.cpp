@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "host/ObjDebugMacro.h"
 #include "macro/funcs/SupperMacro.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 #include "print/devices/PageInfo.h"
 #include "print/tables/PrintTable.h"
 #include "print/devices/PrintUnits.h"

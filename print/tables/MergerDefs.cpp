@@ -5,7 +5,7 @@
 
 #include "base/core/services/LogServer.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "print/tables/PrintTable.h"
 #include "print/devices/PrintUnits.h"
 

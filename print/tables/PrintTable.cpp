@@ -12,7 +12,7 @@
 #include "host/ObjDebugMacro.h"
 #include "macro/funcs/SupperMacro.h"
 #include "platform/Exception.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 #include "print/devices/OutToExcel.h"
 #include "print/devices/PrintUnits.h"
 #include "print/tables/StreamItems_p.h"

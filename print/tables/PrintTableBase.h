@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "doc/DataPage.h"
+#include "doc/model/DataPage.h"
 #include "print/devices/Graphic.h"
 #include "print/devices/PageRecords.h"
 #include "print/devices/PrintDevice.h"

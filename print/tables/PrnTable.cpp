@@ -5,9 +5,9 @@
 
 #include "base/core/records/RecordFields.h"
 #include "base/core/records/XmlValues.h"
-#include "doc/Doc.h"
-#include "platform/CodePage.h"
+#include "doc/model/Doc.h"
 #include "platform/Exception.h"
+#include "platform/text/CodePage.h"
 #include "print/devices/PrintUnits.h"
 #include "print/tables/StreamItems_p.h"
 

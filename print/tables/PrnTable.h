@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "doc/DataPage.h"
+#include "doc/model/DataPage.h"
 #include "print/cells/PrnCells.h"
 #include "print/cells/TableCells.h"
 #include "print/cells/TableTotal.h"

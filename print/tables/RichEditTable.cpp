@@ -7,12 +7,12 @@
 #include <algorithm>
 
 #include "base/core/records/PacketSwitches.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
 #include "macro/lang/FuncTable.h"
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "print/tables/RichTextDocument.h"
 #include "print/tables/RichTextRanges.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 #include "print/devices/PageInfo.h"
 
 class QTextCursor;

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "platform/ScopeExit.h"
 #include "platform/gfx/Canvas.h"
 #include "print/devices/PrintUnits.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "print/devices/ColorDefs.h"
 #include "print/devices/LineType.h"
 #include "print/PrintModule.h"

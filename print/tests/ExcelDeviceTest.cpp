@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "base/core/services/LogServer.h"
-#include "platform/Base64.h"
+#include "platform/text/Base64.h"
 #include "platform/Exception.h"
 #include "platform/com/ComRegistry.h"
 #include "print/devices/ExcelDevice.h"

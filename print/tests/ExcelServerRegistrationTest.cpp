@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/Guid.h"
+#include "platform/objects/Guid.h"
 #include "platform/com/ComRegistry.h"
 #include "print/devices/ExcelServer.h"
 #include "testsupport/LevelRecordingLog.h"

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
-#include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/objects/Guid.h"
 #include "print/devices/ExcelServer.h"
 #include "print/devices/PdfDevice.h"
 #include "testsupport/ExternalTool.h"

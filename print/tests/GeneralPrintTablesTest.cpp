@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "platform/Exception.h"
 #include "macro/funcs/SupperMacro.h"
 #include "print/tables/GeneralPrintTables.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "print/devices/LineType.h"
 #include "testsupport/CommaLocale.h"
 #include "testsupport/LevelRecordingLog.h"

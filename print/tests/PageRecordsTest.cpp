@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 #include "platform/Exception.h"
 #include "print/devices/PageInfo.h"
 #include "platform/gfx/Canvas.h"

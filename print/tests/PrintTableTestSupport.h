@@ -17,7 +17,7 @@
 #include "print/devices/PrintDevice.h"
 #include "print/devices/PrintProgress.h"
 #include "print/devices/PrintRun.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "testsupport/GuiApp.h"
 #include "testsupport/TestFolders.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 #include "print/tables/PrnTable.h"
 #include "testsupport/GoldenFile.h"
 #include "PrintTableTestSupport.h"

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
-#include "platform/AtomicFile.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/rtf/RtfReader.h"
 #include "print/tables/GeneralPrintTables.h"
 #include "print/devices/PdfDevice.h"

@@ -4,7 +4,7 @@
 
 #include "print/devices/PrintProgress.h"
 #include "print/devices/PrintRun.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "print/devices/PrintEnvStores.h"
 #include "print/ui/PrinterDevice.h"
 #include "print/ui/RichTextEditForm.h"

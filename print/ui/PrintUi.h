@@ -1,7 +1,7 @@
 // The Qt side of the print engine, bound in one step of a GUI program's start-up.
 #pragma once
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 // Binds the print progress box (TRunPrintDlg), the editor window of rich-text pages
 // (TRichTextEditForm) and the printer device of print runs (TPrinterDevice).

@@ -12,7 +12,7 @@
 
 #include <QToolBar>
 
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 #include "platform/gfx/GdiTypes.h"
 #include "print/devices/Out.h"
 #include "print/tables/RichEditTable.h"

@@ -23,7 +23,7 @@
 #include <cmath>
 
 #include "base/core/text/NumberHelpers.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "print/ui/SpinEditEx.h"
 #include "base/ui/kit/CjkFonts.h"
 #include "base/ui/kit/QtText.h"

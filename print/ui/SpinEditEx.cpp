@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "base/core/text/NumberHelpers.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "base/ui/kit/GuardedSlot.h"
 
 TSpinEditEx::TSpinEditEx(QWidget* parent) : QLineEdit(parent) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "sheetserver/book/SheetTypes.h"
 
 namespace sheetserver {

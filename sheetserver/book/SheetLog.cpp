@@ -5,8 +5,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/AppPaths.h"
-#include "platform/DateTime.h"
+#include "platform/files/AppPaths.h"
+#include "platform/text/DateTime.h"
 
 namespace sheetserver {
 

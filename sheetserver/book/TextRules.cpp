@@ -6,8 +6,8 @@
 #include <locale.h>
 #include <vector>
 
-#include "platform/CodePage.h"
-#include "platform/NumberText.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/NumberText.h"
 #include "sheetserver/book/SheetTypes.h"
 
 namespace sheetserver {

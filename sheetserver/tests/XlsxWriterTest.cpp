@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/AppPaths.h"
-#include "platform/DateTime.h"
+#include "platform/files/AppPaths.h"
+#include "platform/text/DateTime.h"
 #include "sheetserver/ExcelBook.h"
 #include "sheetserver/book/SheetLog.h"
 #include "testsupport/TestFolders.h"

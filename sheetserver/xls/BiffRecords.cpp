@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "sheetserver/book/SheetTypes.h"
 
 namespace sheetserver {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "sheetserver/book/SheetTypes.h"
 
 namespace sheetserver {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "sheetserver/xls/BiffRecords_p.h"
 #include "sheetserver/book/TextRules.h"
 #include "sheetserver/book/XmlText.h"

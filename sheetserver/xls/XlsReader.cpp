@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <zlib.h>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "sheetserver/xls/BiffRecords_p.h"
 #include "sheetserver/xls/CompoundFile.h"
 #include "sheetserver/book/Pictures.h"

@@ -13,7 +13,7 @@
 #include "sheetserver/xls/XlsHyperlinks_p.h"
 #include "sheetserver/book/TextRules.h"
 #include "sheetserver/book/XmlText.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace sheetserver {
 namespace {

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/DateTime.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/ZipArchive.h"
+#include "platform/text/DateTime.h"
 #include "sheetserver/book/FormulaSyntax.h"
 #include "sheetserver/book/Pictures.h"
 #include "sheetserver/book/SheetParts.h"

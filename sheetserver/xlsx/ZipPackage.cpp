@@ -6,7 +6,7 @@
 #include <new>
 #include <zip.h>
 
-#include "platform/ZipSource.h"
+#include "platform/files/ZipSource.h"
 #include "sheetserver/book/SheetTypes.h"
 
 namespace sheetserver {

@@ -19,8 +19,8 @@
 #include "biddata/model/BidClassIDs.h"
 #include "biddata/tables/QdXmmxb.h"
 #include "doc/DocModule.h"
-#include "doc/ObjManager.h"
-#include "doc/StorageManager.h"
+#include "doc/model/ObjManager.h"
+#include "doc/model/StorageManager.h"
 #include "shell/ChildBaseForm.h"
 #include "testsupport/RatioReporter.h"
 

@@ -14,7 +14,7 @@
 
 #include "base/core/settings/SysDir.h"
 #include "doc/DocModule.h"
-#include "doc/SjDoc.h"
+#include "doc/model/SjDoc.h"
 #include "shell/PrjUserInfoManager.h"
 #include "shell/ShellModule.h"
 #include "shell/TemplateManager.h"

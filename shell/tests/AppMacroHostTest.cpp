@@ -6,7 +6,7 @@
 #include "ShellTestSupport.h"
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/settings/SysIni.h"
-#include "doc/GlobleEnv.h"
+#include "doc/app/GlobleEnv.h"
 #include "host/MacroHostEnvStores.h"
 #include "shell/ShellModule.h"
 #include "shell/SourceDebugFormZivFiler.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
-#include "doc/ClipperBoard.h"
-#include "doc/PageSaver.h"
+#include "doc/app/ClipperBoard.h"
+#include "doc/model/PageSaver.h"
 #include "host/MacroHostEnvStores.h"
 #include "shell/ChildBaseForm.h"
 #include "tables/grid/GridTable.h"

@@ -7,7 +7,7 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "shell/ResourceListTables.h"
 #include "shell/ShellModule.h"
 #include "testsupport/TestFolders.h"

@@ -5,8 +5,8 @@
 
 #include "ShellTestSupport.h"
 #include "base/core/settings/SysDir.h"
-#include "doc/Doc.h"
-#include "doc/SjDoc.h"
+#include "doc/model/Doc.h"
+#include "doc/model/SjDoc.h"
 #include "shell/ResourceListTables.h"
 #include "shell/ShellModule.h"
 #include "shell/TableChoice.h"

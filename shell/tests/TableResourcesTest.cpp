@@ -4,7 +4,7 @@
 
 #include "ShellTestSupport.h"
 #include "base/core/settings/SysDir.h"
-#include "doc/SjDoc.h"
+#include "doc/model/SjDoc.h"
 #include "shell/TableResources.h"
 #include "testsupport/TestFolders.h"
 

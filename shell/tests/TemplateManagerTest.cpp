@@ -5,7 +5,7 @@
 #include "ShellTestSupport.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
-#include "doc/SjDoc.h"
+#include "doc/model/SjDoc.h"
 #include "shell/TemplateManager.h"
 #include "testsupport/TestFolders.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "OnlineUpGrade/ui/VqNewsPanel.h"
-#include "doc/Data.h"
+#include "doc/model/Data.h"
 
 class QLabel;
 class QStackedWidget;

@@ -2,7 +2,7 @@
 // see it. Most operations do nothing here; it answers the document window and the main window.
 #pragma once
 
-#include "doc/MainFormIntf.h"
+#include "doc/app/MainFormIntf.h"
 
 class TMainFormView;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/Data.h"
+#include "doc/model/Data.h"
 #include "shell/ResourceListTables.h"
 #include "shell/TableResources.h"
 

@@ -14,7 +14,7 @@
 
 #include "base/core/services/WindsorContainer.h"
 #include "base/ui/kit/CjkFonts.h"
-#include "doc/Project.h"
+#include "doc/model/Project.h"
 #include "base/ui/kit/QtText.h"
 #include "base/ui/kit/GuardedSlot.h"
 

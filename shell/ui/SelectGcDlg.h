@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
 #include "shell/SelectGcModel.h"
 
 class IWindsorContainer;

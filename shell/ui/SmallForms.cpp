@@ -23,7 +23,7 @@
 
 #include "base/core/settings/SysDir.h"
 #include "base/core/text/TextHelpers.h"
-#include "doc/MainFormIntf.h"
+#include "doc/app/MainFormIntf.h"
 #include "base/ui/kit/GuardedSlot.h"
 #include "base/ui/kit/ScreenPlace.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "doc/Data.h"
+#include "doc/model/Data.h"
 #include "shell/ResourceListTables.h"
 #include "shell/TableChoice.h"
 

@@ -15,7 +15,7 @@
 #include "base/ui/controls/SplitterEx.h"
 #include "biddata/load/BlankProject.h"
 #include "biddata/ui/TableStyleDlg.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "platform/ScopeExit.h"
 #include "shell/ui/ResourceDialogs.h"
 #include "shell/ui/TableResDialogs.h"

@@ -12,7 +12,7 @@
 
 #include <unordered_map>
 
-#include "doc/DataPage.h"
+#include "doc/model/DataPage.h"
 #include "tables/gen/GenStrtbl.h"
 
 namespace {

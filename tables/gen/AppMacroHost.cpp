@@ -1,7 +1,7 @@
 #include "tables/gen/AppMacroHost.h"
 
 #include "base/core/services/WindsorContainer.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "tables/gen/GenTableUi.h"
 
 ComPtr<IAppMacroHost> AppMacroHost() {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Interface.h"
-#include "platform/Variant.h"
+#include "platform/objects/Interface.h"
+#include "platform/objects/Variant.h"
 
 class TDataPageBase;
 

@@ -4,8 +4,8 @@
 
 #include "base/core/settings/SysDir.h"
 #include "macro/lang/Parser.h"
-#include "platform/AsciiCase.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/AsciiCase.h"
 
 // -- TColFormulaRec -----------------------------------------------------------------------------
 

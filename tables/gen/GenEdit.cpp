@@ -5,9 +5,9 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
-#include "doc/ClipperBoard.h"
-#include "doc/Doc.h"
-#include "doc/DragState.h"
+#include "doc/app/ClipperBoard.h"
+#include "doc/model/Doc.h"
+#include "doc/app/DragState.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ScopeExit.h"
 #include "tables/gen/GenStrtbl.h"

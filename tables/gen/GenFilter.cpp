@@ -9,8 +9,8 @@
 #include "base/core/text/PyCode.h"
 #include "base/core/text/TextHelpers.h"
 #include "macro/lang/Express.h"
-#include "platform/AsciiCase.h"
-#include "platform/NumberText.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/NumberText.h"
 
 // -- TFilterColData -----------------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "base/core/text/TextHelpers.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 #include "tables/gen/GenStrtbl.h"
 #include "tables/gen/GenTableUi.h"
 #include "tables/grid/GridView.h"

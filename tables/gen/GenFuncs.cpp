@@ -6,12 +6,12 @@
 
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "macro/lang/FuncTable.h"
 #include "macro/lang/ParserHelpers.h"
 #include "macro/lang/SharedEvaluator.h"
-#include "platform/AsciiCase.h"
 #include "platform/ScopeExit.h"
+#include "platform/text/AsciiCase.h"
 #include "tables/gen/GenStrtbl.h"
 #include "tables/grid/GridView.h"
 

@@ -6,8 +6,8 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/ChsNumerals.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/AppPaths.h"
-#include "platform/FileLookup.h"
+#include "platform/files/AppPaths.h"
+#include "platform/files/FileLookup.h"
 
 const std::array<std::string_view, kXhStyleCount> XhStyleCaptions = {
     "壹,贰,叁,肆,…", "一, 二, 三, …", "1, 2, 3, … ", "１,２,３,…",     "A, B, C, …",

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 class TStream;
 

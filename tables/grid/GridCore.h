@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ClassInfo.h"
 #include "platform/Keys.h"
 #include "platform/gfx/GdiTypes.h"
+#include "platform/objects/ClassInfo.h"
 #include "tables/grid/GridTypes.h"
 
 // The messages the grid answers through Perform (the low 16 bits of WParam are a column, the

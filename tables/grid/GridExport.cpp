@@ -5,7 +5,7 @@
 #include "base/core/services/LogServer.h"
 #include "base/core/streams/FileStream.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "tables/grid/GridTable.h"
 
 void StreamWriteText(TStream& stream, std::string_view text) {

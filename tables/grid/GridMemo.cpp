@@ -7,13 +7,13 @@
 #include "tables/grid/GridFind.h"
 
 #include "base/core/services/UiServices.h"
-#include "doc/Doc.h"
 #include "doc/DocModule.h"
-#include "doc/MemoManager.h"
-#include "doc/MemoRecords.h"
-#include "doc/ObjManager.h"
-#include "platform/AsciiCase.h"
-#include "platform/DateTime.h"
+#include "doc/model/Doc.h"
+#include "doc/model/MemoManager.h"
+#include "doc/model/MemoRecords.h"
+#include "doc/model/ObjManager.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/DateTime.h"
 #include "tables/grid/GridTable.h"
 
 namespace {

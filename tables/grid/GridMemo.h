@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 class TBaseTable;
 

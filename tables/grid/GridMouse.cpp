@@ -6,7 +6,7 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/core/text/DateHelpers.h"
-#include "doc/DragState.h"
+#include "doc/app/DragState.h"
 #include "platform/ScopeExit.h"
 #include "tables/grid/GridTable.h"
 

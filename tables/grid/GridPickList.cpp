@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "macro/lang/Macro.h"
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 #include "tables/grid/GridTable.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "base/core/services/UiServices.h"
-#include "platform/NumberText.h"
 #include "platform/ScopeExit.h"
+#include "platform/text/NumberText.h"
 #include "tables/grid/ExcelTable.h"
 #include "tables/grid/GridTable.h"
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "doc/MemoManager.h"
+#include "doc/model/MemoManager.h"
 #include "macro/lang/FuncTable.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 #include "tables/grid/GridTable.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/DateHelpers.h"
-#include "doc/Doc.h"
-#include "doc/DragState.h"
-#include "doc/TableSettings.h"
+#include "doc/app/DragState.h"
+#include "doc/model/Doc.h"
+#include "doc/model/TableSettings.h"
 #include "platform/ScopeExit.h"
 
 // -- The view factory and the shared view rules ----------------------------------------------------

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 #include "platform/Exception.h"
 #include "platform/Keys.h"
 #include "tables/grid/CellDisplay.h"

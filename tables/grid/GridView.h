@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
-#include "doc/BaseTable.h"
-#include "platform/Bindings.h"
+#include "doc/app/BaseTable.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/process/Bindings.h"
 #include "tables/grid/GridCore.h"
 #include "tables/grid/GridPick.h"
 #include "tables/grid/GridTypes.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ClassInfo.h"
-#include "platform/XmlDom.h"
 #include "platform/gfx/GdiTypes.h"
+#include "platform/objects/ClassInfo.h"
+#include "platform/xml/XmlDom.h"
 
 class TStream;
 

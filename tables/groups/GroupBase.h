@@ -18,7 +18,7 @@
 #include "base/core/records/DataList.h"
 #include "base/core/records/RecordFields.h"
 #include "base/core/streams/ObjList.h"
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 #include "tables/groups/SubTableHost.h"
 
 class TDoc;

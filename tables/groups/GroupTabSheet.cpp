@@ -4,7 +4,7 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "macro/lang/FuncTable.h"
 #include "tables/groups/TableDialogs.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/core/services/UiServices.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "macro/lang/FuncTable.h"
 #include "platform/ScopeExit.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "doc/BaseTable.h"
-#include "platform/Bindings.h"
+#include "doc/app/BaseTable.h"
+#include "platform/process/Bindings.h"
 
 // A view that may sit inside another window.
 class IGroupViewBase : public ITableView {

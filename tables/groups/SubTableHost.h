@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 
 class TSubTableHost : public TBaseTable {
 public:

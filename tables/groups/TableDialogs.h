@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/Bindings.h"
-#include "platform/ClassInfo.h"
+#include "platform/objects/ClassInfo.h"
+#include "platform/process/Bindings.h"
 
 class TDoc;
 

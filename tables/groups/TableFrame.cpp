@@ -6,11 +6,11 @@
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 #include "macro/lang/FuncTable.h"
-#include "platform/AsciiCase.h"
 #include "platform/ScopeExit.h"
+#include "platform/text/AsciiCase.h"
 
 namespace {
 

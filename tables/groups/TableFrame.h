@@ -19,8 +19,8 @@
 
 #include "base/core/records/RecordFields.h"
 #include "base/core/streams/ObjList.h"
-#include "doc/BaseTable.h"
-#include "platform/Bindings.h"
+#include "doc/app/BaseTable.h"
+#include "platform/process/Bindings.h"
 #include "tables/groups/SubTableHost.h"
 
 // The page message sent to every sub-table when a frame's current sub-table changed; `obj` is

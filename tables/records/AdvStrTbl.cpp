@@ -1,6 +1,6 @@
 #include "tables/records/AdvStrTbl.h"
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 TAdvStrtbl::TAdvStrtbl(TDoc* doc) : TTreeTableT<TStrTable>(doc) {}
 

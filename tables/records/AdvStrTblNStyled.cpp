@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tables/records/AdvStrtblNew.h"
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 TAdvStrtblN::TAdvStrtblN(TDoc* doc) : TTreeTableT<TStrTableN>(doc) {}
 

@@ -6,8 +6,8 @@
 #include "base/core/records/XmlValues.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/ClipperBoard.h"
-#include "doc/MemoManager.h"
+#include "doc/app/ClipperBoard.h"
+#include "doc/model/MemoManager.h"
 #include "macro/lang/FuncTable.h"
 #include "platform/ScopeExit.h"
 

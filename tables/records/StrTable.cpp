@@ -1,6 +1,6 @@
 #include "tables/records/StrTable.h"
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "macro/lang/FuncTable.h"
 
 TStrTable::TStrTable(TDoc* doc) : TRecordTableT<false>(doc), FRecs(std::make_unique<TNorDataList>()) {

@@ -1,6 +1,6 @@
 #include "tables/records/StrTableN.h"
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 
 TStrTableN::TStrTableN(TDoc* doc) : TRecordTableT<true>(doc), FInnerRecs(std::make_unique<TNorDataList>()) {
   FInnerRecs->SetNewRecordClass<TStrRec>();

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Bindings.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/process/Bindings.h"
 #include "tables/grid/GridTable.h"
 
 class TStrRec;

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "doc/ClipperBoard.h"
+#include "doc/app/ClipperBoard.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "macro/lang/FuncTable.h"
 #include "platform/ScopeExit.h"

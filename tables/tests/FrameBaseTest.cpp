@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "tables/groups/TableFrame.h"
 #include "tables/tests/FrameTestSupport.h"
 #include "testsupport/ExceptionText.h"

@@ -6,7 +6,7 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "tables/groups/TableFrame.h"
 #include "tables/TablesModule.h"
 #include "tables/tests/FrameTestSupport.h"

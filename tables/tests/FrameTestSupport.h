@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/core/streams/Streams.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "tables/groups/TableFrame.h"
 
 namespace frame_test {

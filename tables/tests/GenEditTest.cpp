@@ -2,7 +2,7 @@
 // subtrees, drops, cell edits, check cells, partial modification, grid size and messages.
 #include <gtest/gtest.h>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "tables/gen/GenStrtbl.h"
 #include "tables/tests/GenTestSupport.h"
 #include "testsupport/RecordingGridView.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <set>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "macro/lang/Macro.h"
 #include "tables/gen/GenStrtbl.h"
 #include "tables/tests/GenTestSupport.h"

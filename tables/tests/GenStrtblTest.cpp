@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "tables/TablesModule.h"
 #include "tables/groups/TableFrame.h"
 #include "tables/tests/GenTestSupport.h"

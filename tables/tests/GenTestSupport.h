@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
-#include "doc/Project.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
+#include "doc/model/Project.h"
 #include "tables/TablesModule.h"
 #include "tables/gen/GenStrtbl.h"
 

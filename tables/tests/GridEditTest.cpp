@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "TestGridTable.h"
-#include "doc/DragState.h"
+#include "doc/app/DragState.h"
 #include "macro/lang/Macro.h"
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 #include "tables/grid/GridTable.h"
 #include "testsupport/RecordingGridView.h"
 

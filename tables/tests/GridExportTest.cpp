@@ -3,7 +3,7 @@
 
 #include "TestGridTable.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/TestFolders.h"
 

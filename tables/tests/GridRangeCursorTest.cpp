@@ -8,7 +8,7 @@
 
 #include "TestGridTable.h"
 #include "base/core/services/UiServices.h"
-#include "doc/Data.h"
+#include "doc/model/Data.h"
 #include "tables/grid/GridTable.h"
 #include "testsupport/RecordingGridView.h"
 #include "testsupport/RecordingUiServices.h"

@@ -9,8 +9,8 @@
 
 #include "base/core/settings/SysDir.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 #include "tables/groups/TableDialogs.h"
 #include "tables/TablesModule.h"
 #include "tables/tests/GroupTestSupport.h"

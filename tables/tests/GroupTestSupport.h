@@ -13,8 +13,8 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/Streams.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 #include "tables/groups/GroupViews.h"
 
 namespace group_test {

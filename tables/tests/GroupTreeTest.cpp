@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 #include "tables/groups/TableDialogs.h"
 #include "tables/TablesModule.h"
 #include "tables/tests/GroupTestSupport.h"

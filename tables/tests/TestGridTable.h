@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/core/text/DateHelpers.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "tables/grid/GridTable.h"
 
 class TTestGridTable : public TGridTable {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 class QLabel;
 class QLineEdit;

@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 
 class QPushButton;
 

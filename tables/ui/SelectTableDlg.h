@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bindings.h"
-#include "platform/ClassInfo.h"
+#include "platform/objects/ClassInfo.h"
+#include "platform/process/Bindings.h"
 #include "tables/SearchFile.h"
 
 class QFrame;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 
 // A table's tool bar: a plain, unmovable tool bar that docks into a site like a view.
 class TTableToolBar : public QToolBar, public ITableView {

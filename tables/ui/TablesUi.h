@@ -1,7 +1,7 @@
 // The Qt side of the table engine, bound in one step of a GUI program's start-up.
 #pragma once
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 // Binds the table views (grids, frame panels, tabbed and tree groups), the tables' tool bar and
 // speed buttons, the theme, and the remark, find, table-type and name dialogs.

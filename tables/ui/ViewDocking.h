@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "doc/BaseTable.h"
+#include "doc/app/BaseTable.h"
 
 // Makes `widget` a child of the site's widget, filling it through the site's layout (a plain
 // one is made when the site has none); a site that is no widget, or none, unparents `widget`.

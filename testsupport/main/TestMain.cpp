@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Bindings.h"
-#include "platform/ProcessRelease.h"
+#include "platform/process/Bindings.h"
+#include "platform/process/ProcessRelease.h"
 
 namespace {
 

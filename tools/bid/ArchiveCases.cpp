@@ -36,7 +36,7 @@
 
 #include "biddata/tests/BidFixture.h"
 #include "platform/ScopeExit.h"
-#include "platform/ZipArchive.h"
+#include "platform/files/ZipArchive.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "platform/Exception.h"
-#include "platform/AtomicFile.h"
-#include "platform/XmlDom.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/xml/XmlDom.h"
 
 namespace report_set {
 namespace {

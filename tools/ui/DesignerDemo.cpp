@@ -18,7 +18,7 @@
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "tables/ui/TablesUi.h"
 #include "testsupport/TestFolders.h"
 

@@ -6,7 +6,7 @@
 
 #include "OnlineUpGrade/VqNewsMerge.h"
 #include "OnlineUpGrade/ui/VqNewsLayout.h"
-#include "platform/MemoryPolicy.h"
+#include "platform/process/MemoryPolicy.h"
 
 namespace {
 

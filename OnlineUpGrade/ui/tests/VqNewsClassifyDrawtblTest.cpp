@@ -12,7 +12,7 @@
 #include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "OnlineUpGrade/ui/VqNewsPanel.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "platform/gfx/QtColor.h"
 #include "tables/ui/GroupViews.h"
 #include "testsupport/QtTestApp.h"

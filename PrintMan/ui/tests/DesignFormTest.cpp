@@ -22,7 +22,7 @@
 #include "PrintMan/ui/UDefRptTblView.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysIni.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"

@@ -11,7 +11,7 @@
 #include "PrintMan/reports/GenReportBase.h"
 #include "PrintMan/reports/GenReportViewSlot.h"
 #include "PrintMan/ui/GenReportView.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "tables/grid/CellDisplay.h"
 #include "testsupport/QtTestApp.h"
 

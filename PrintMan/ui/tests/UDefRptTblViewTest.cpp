@@ -14,7 +14,7 @@
 #include "PrintMan/PrintManModule.h"
 #include "PrintMan/reports/UserDefReportEdit.h"
 #include "PrintMan/ui/UDefRptTblView.h"
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "doc/ui/PopupMenu.h"
 #include "tables/ui/HistFileBox.h"
 #include "tables/ui/PickListBox.h"

@@ -10,7 +10,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/MemoryPolicy.h"
+#include "platform/process/MemoryPolicy.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "base/core/crypto/CryptString.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "base/core/crypto/MimeEx.h"
 #include "base/core/crypto/PacketCipher.h"
 #include "base/core/records/XmlValues.h"

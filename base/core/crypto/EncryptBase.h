@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ClassInfo.h"
+#include "platform/objects/ClassInfo.h"
 
 // Raised by DeCodeFile for a file that is not an enciphered file of this cipher
 // ("错误的加密文件").

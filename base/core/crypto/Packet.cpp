@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 #include "base/core/streams/FileStream.h"
 #include "base/core/streams/ForwardReadStream.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ClassInfo.h"
+#include "platform/objects/ClassInfo.h"
 #include "base/core/streams/MemoryStreams.h"
 
 class TFileStream;

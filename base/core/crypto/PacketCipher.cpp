@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "base/core/records/DataPacket.h"
 #include "base/core/streams/ZStreams.h"
 

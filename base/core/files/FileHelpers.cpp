@@ -12,8 +12,8 @@
 
 #include "BuildInfo.h"
 #include "platform/Exception.h"
-#include "platform/FileLookup.h"
-#include "platform/NumberText.h"
+#include "platform/files/FileLookup.h"
+#include "platform/text/NumberText.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 
 #include "base/core/records/DataList.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 #include "base/core/records/XmlValues.h"
 
 namespace {

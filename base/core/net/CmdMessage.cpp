@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "base/core/crypto/Blowfish.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "base/core/crypto/MimeEx.h"
 #include "base/core/crypto/PacketCipher.h"
 #include "base/core/streams/ZStreams.h"

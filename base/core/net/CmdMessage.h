@@ -14,7 +14,7 @@
 
 #include "base/core/records/RecordFields.h"
 #include "base/core/crypto/EncryptBase.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
 #include "base/core/streams/MemoryStreams.h"
 
 class TCmdMessage;

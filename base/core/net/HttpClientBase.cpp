@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 #include "base/core/net/ErrorResult.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 #include "base/core/net/HttpRequest.h"
 #include "base/core/services/LogServer.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
 

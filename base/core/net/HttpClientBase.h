@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "base/core/records/DataPacket.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
 #include "base/core/net/HttpRequest.h"
 #include "base/core/net/ResultCodes.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 #include "base/core/records/XmlValues.h"
 
 // A service that tells its version.

@@ -6,7 +6,7 @@
 
 #include "platform/Exception.h"
 #include "base/core/services/LogServer.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "base/core/text/TextHelpers.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 // The largest answer read (bytes); a longer one fails the request.
 inline constexpr size_t kMaxHttpAnswerBytes = size_t{512} << 20;

@@ -1,13 +1,13 @@
 #include "base/core/records/DataPacket.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "base/core/streams/FileStream.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 #include "base/core/records/MemoManagerBuffer.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "base/core/records/InterfaceBase.h"
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/streams/Streams.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 class IMemoManagerBuffer;
 namespace record_fields {

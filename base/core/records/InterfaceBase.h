@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ClassInfo.h"
-#include "platform/Interface.h"
+#include "platform/objects/ClassInfo.h"
+#include "platform/objects/Interface.h"
 
 // Answers IInterface queries from its class's interface table but counts no references:
 // interface pointers never free it; whoever created it does.

@@ -3,8 +3,8 @@
 // buffers (TDataPacket::CopyMemoBuffer); the document layer implements it.
 #pragma once
 
-#include "platform/Guid.h"
-#include "platform/Interface.h"
+#include "platform/objects/Guid.h"
+#include "platform/objects/Interface.h"
 
 class TStream;
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "base/core/streams/FileStream.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/ObjList.h"

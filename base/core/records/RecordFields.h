@@ -47,7 +47,7 @@
 #include "base/core/records/DataList.h"
 #include "base/core/records/FieldStr.h"
 #include "base/core/records/PacketXml.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 namespace record_fields {
 

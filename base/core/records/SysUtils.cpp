@@ -1,7 +1,7 @@
 #include "base/core/records/SysUtils.h"
 
-#include "platform/Base64.h"
-#include "platform/NumberText.h"
+#include "platform/text/Base64.h"
+#include "platform/text/NumberText.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
 

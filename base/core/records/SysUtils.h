@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DateTime.h"
-#include "platform/Guid.h"
+#include "platform/text/DateTime.h"
+#include "platform/objects/Guid.h"
 #include "base/core/streams/Streams.h"
 
 class TSysUtils {

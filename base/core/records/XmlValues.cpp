@@ -2,15 +2,15 @@
 
 #include <limits>
 
-#include "platform/Base64.h"
-#include "platform/CodePage.h"
-#include "platform/FileLookup.h"
+#include "platform/text/Base64.h"
+#include "platform/text/CodePage.h"
+#include "platform/files/FileLookup.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 using namespace value_text;
 

@@ -2,7 +2,7 @@
 // `name` holding the value's text; a reader finds the first child whose name equals `name`
 // ignoring the case of ASCII letters, reads it and removes it, so a name that occurs several
 // times is read in document order. Look-ups go through the element's name index
-// (platform/XmlDom.h), so reading N fields costs O(N).
+// (platform/xml/XmlDom.h), so reading N fields costs O(N).
 //
 // Default rule: writers leave out 0, the empty text and false, unless
 // PacketSwitches.XmlNoDefault is on (PacketSwitches.h). Missing elements are no error: readers
@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 #include "base/core/streams/Streams.h"
-#include "platform/XmlDom.h"
+#include "platform/xml/XmlDom.h"
 
 class TMemoryStream;
 class Variant;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/core/text/TextHelpers.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/core/services/UiServices.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 struct TDlgProperty;
 

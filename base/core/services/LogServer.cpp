@@ -5,9 +5,9 @@
 #include <link.h>
 #include <unistd.h>
 
-#include "platform/AppPaths.h"
-#include "platform/FileLookup.h"
-#include "platform/Registry.h"
+#include "platform/files/AppPaths.h"
+#include "platform/files/FileLookup.h"
+#include "platform/settings/Registry.h"
 #include "base/core/settings/InstallPaths.h"
 #include "base/core/settings/SysIni.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Bindings.h"
-#include "platform/DateTime.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
+#include "platform/process/Bindings.h"
+#include "platform/text/DateTime.h"
 
 // Levels of log entries.
 enum TLogLevel : int32_t {

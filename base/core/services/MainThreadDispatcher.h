@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 // A call to run on the main thread.
 using TMainThreadCall = std::function<void()>;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 enum class TPrinterOrientation : int32_t { poPortrait = 0, poLandscape = 1 };
 

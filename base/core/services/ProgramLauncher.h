@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 // Result codes of ShellOpen, numbered as the platform numbers them: above 32 means started.
 inline constexpr int32_t kShellOpenStarted = 42;

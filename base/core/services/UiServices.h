@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 // Button sets of a message box.
 enum class TMsgDlgButtons { mbOK, mbOKCancel, mbYesNo, mbYesNoCancel, mbRetryCancel, mbAbortRetryIgnore };

@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/ProcessReads.h"
+#include "platform/process/ProcessReads.h"
 
 namespace {
 

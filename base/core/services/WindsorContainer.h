@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
 
 enum TLifeStyle { lsSingleton = 0, lsTransient = 1 };
 

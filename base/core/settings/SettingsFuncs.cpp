@@ -13,9 +13,9 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/ZStreams.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/Base64.h"
-#include "platform/FileLookup.h"
-#include "platform/IniFile.h"
+#include "platform/files/FileLookup.h"
+#include "platform/settings/IniFile.h"
+#include "platform/text/Base64.h"
 
 namespace {
 constexpr const char* kDialogSection = "User\\DialogPath\\";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 class TStream;
 

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/AppPaths.h"
+#include "platform/files/AppPaths.h"
 #include "platform/Exception.h"
 #include "base/core/files/FileHelpers.h"
 #include "base/core/settings/InstallPaths.h"
-#include "platform/FileLookup.h"
-#include "platform/ProcessReads.h"
+#include "platform/files/FileLookup.h"
+#include "platform/process/ProcessReads.h"
 #include "base/core/settings/SysIni.h"
 
 namespace fs = std::filesystem;

@@ -8,10 +8,10 @@
 #include <system_error>
 
 #include "base/core/settings/InstallPaths.h"
-#include "platform/AppPaths.h"
-#include "platform/Bindings.h"
-#include "platform/NumberText.h"
-#include "platform/ProcessReads.h"
+#include "platform/files/AppPaths.h"
+#include "platform/process/Bindings.h"
+#include "platform/process/ProcessReads.h"
+#include "platform/text/NumberText.h"
 
 namespace fs = std::filesystem;
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/IniFile.h"
-#include "platform/Registry.h"
+#include "platform/settings/IniFile.h"
+#include "platform/settings/Registry.h"
 
 // Where the stores report a value they could not read as text (a registry value of another
 // type, written by another program or by hand); the reader then answers the caller's default,

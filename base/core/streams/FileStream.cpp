@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/AtomicFile.h"
-#include "platform/FileLookup.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileLookup.h"
 
 namespace {
 

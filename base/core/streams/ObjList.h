@@ -1,4 +1,4 @@
-// The list that owns objects of the system's classes (TObject, platform/ClassInfo.h).
+// The list that owns objects of the system's classes (TObject, platform/objects/ClassInfo.h).
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/ClassInfo.h"  // TObject, the root with a virtual destructor and class identity
+#include "platform/objects/ClassInfo.h"  // TObject, the root with a virtual destructor and class identity
 
 // A list of objects it owns. Clear (and the destructor) frees every item, from the last to
 // the first; Delete and Extract only take an item out of the list.

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/CodePage.h"
-#include "platform/DateTime.h"
-#include "platform/NumberText.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/DateTime.h"
+#include "platform/text/NumberText.h"
 #include "base/core/text/TextHelpers.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "testsupport/ExceptionText.h"
 #include "base/core/crypto/Blowfish.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "base/core/net/IOHandlerStream.h"
 #include "base/core/net/TcpConnection.h"
 #include "base/core/streams/ZStreams.h"

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "testsupport/AllocationProbe.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "base/core/records/MemoManagerBuffer.h"
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "TestRecords.h"
 #include "TestStreams.h"

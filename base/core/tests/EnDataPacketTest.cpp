@@ -7,7 +7,7 @@
 
 #include "testsupport/ExceptionText.h"
 #include "base/core/crypto/Blowfish.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "base/core/crypto/MimeEx.h"
 #include "TestRecords.h"
 #include "TestStreams.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "testsupport/TestFolders.h"
-#include "platform/AppPaths.h"
-#include "platform/Registry.h"
+#include "platform/files/AppPaths.h"
+#include "platform/settings/Registry.h"
 
 using namespace testing_support;
 

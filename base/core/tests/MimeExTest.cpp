@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Base64.h"
+#include "platform/text/Base64.h"
 #include "base/core/streams/MemoryStreams.h"
 
 TEST(MimeEx, RoundTripsEveryLengthWithTheSystemsOwnAlphabet) {

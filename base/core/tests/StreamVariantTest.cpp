@@ -4,7 +4,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
 #include "TestStreams.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "testsupport/AllocationProbe.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "TestStreams.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "BuildInfo.h"
 #include "base/core/settings/InstallPaths.h"
 #include "testsupport/TestFolders.h"
-#include "platform/AppPaths.h"
+#include "platform/files/AppPaths.h"
 #include "base/core/settings/SysIni.h"
 
 using namespace testing_support;

@@ -6,8 +6,8 @@
 
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
-#include "platform/AppPaths.h"
-#include "platform/Bindings.h"
+#include "platform/files/AppPaths.h"
+#include "platform/process/Bindings.h"
 
 using namespace testing_support;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Base64.h"
+#include "platform/text/Base64.h"
 
 TEST(TSysUtils, ScalarsToTextAndBack) {
   EXPECT_EQ(TSysUtils::ToString(int32_t{-5}), "-5");

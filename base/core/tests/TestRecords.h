@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/core/records/RecordFields.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 #include "base/core/records/PacketXml.h"
 
 // A small record: a name and a value, version 1001 (Value appeared in 1001).

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Guid.h"
+#include "platform/objects/Guid.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/AllocationProbe.h"
-#include "platform/Base64.h"
-#include "platform/CodePage.h"
+#include "platform/text/Base64.h"
+#include "platform/text/CodePage.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/records/PacketSwitches.h"
 #include "TestRecords.h"
-#include "platform/Variant.h"
+#include "platform/objects/Variant.h"
 
 namespace {
 

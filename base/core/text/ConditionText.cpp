@@ -1,6 +1,6 @@
 #include "base/core/text/ConditionText.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 #include "base/core/text/TextHelpers.h"
 
 namespace {

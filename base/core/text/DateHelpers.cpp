@@ -1,6 +1,6 @@
 #include "base/core/text/DateHelpers.h"
 
-#include "platform/DateTime.h"
+#include "platform/text/DateTime.h"
 
 TFormatSettings GetChsFormatSettings() {
   TFormatSettings fs;

@@ -17,7 +17,7 @@ struct TFormatSettings {
 };
 
 // Short date "yyyy-M-d", short time "hh:mm", long time "hh:mm:ss", separators "-" and ":",
-// "上午" / "下午". Dates written in them read like 2024-3-5 08:07:09 (platform/DateTime.h
+// "上午" / "下午". Dates written in them read like 2024-3-5 08:07:09 (platform/text/DateTime.h
 // writes and reads exactly these texts).
 TFormatSettings GetChsFormatSettings();
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/NumberText.h"
+#include "platform/text/NumberText.h"
 #include "base/core/text/TextHelpers.h"
 
 namespace {

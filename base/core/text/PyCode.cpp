@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 namespace {
 

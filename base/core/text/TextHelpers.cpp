@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/CodePage.h"
-#include "platform/FileLookup.h"
-#include "platform/Guid.h"
+#include "platform/files/FileLookup.h"
+#include "platform/objects/Guid.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 // The text with the letters "a" to "z" changed to upper case (no other character changes).
 using platform::UpperCaseAscii;

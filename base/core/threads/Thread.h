@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/ClassInfo.h"
+#include "platform/objects/ClassInfo.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/records/NotifyEvent.h"
 

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "base/core/records/DataPacket.h"
-#include "platform/Interface.h"
+#include "platform/objects/Interface.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/records/NotifyEvent.h"
 #include "base/core/net/ResultCodes.h"

@@ -22,7 +22,7 @@
 #include <unordered_map>
 
 #include "base/ui/dialogs/SelectFileBox.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 #include "base/ui/kit/QtText.h"
 #include "base/ui/kit/GuardedSlot.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/core/services/FileFilter.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 
 namespace {
 

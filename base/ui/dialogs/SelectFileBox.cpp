@@ -5,7 +5,7 @@
 #include <QToolButton>
 
 #include "base/ui/dialogs/FileDialogs.h"
-#include "platform/FileLookup.h"
+#include "platform/files/FileLookup.h"
 #include "platform/ScopeExit.h"
 #include "base/ui/kit/GuardedSlot.h"
 

@@ -6,7 +6,7 @@
 #include <QXmlStreamReader>
 
 #include "base/core/settings/InstallPaths.h"
-#include "platform/AppPaths.h"
+#include "platform/files/AppPaths.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QMenu>
 
 #include "base/core/settings/SysIni.h"
-#include "doc/BaseTable.h"
-#include "doc/Doc.h"
+#include "doc/app/BaseTable.h"
+#include "doc/model/Doc.h"
 #include "doc/ui/PopupMenu.h"
 #include "biddata/model/BidRecords.h"
 #include "biddata/model/GenTblBase.h"

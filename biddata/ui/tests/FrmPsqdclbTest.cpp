@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "base/ui/controls/SplitterEx.h"
 #include "biddata/frames/PsqdclFrame.h"
 #include "biddata/ui/FrmPsqdclb.h"

@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "base/ui/controls/SplitterEx.h"
 #include "biddata/frames/GcsjFrame.h"
 #include "biddata/ui/FrmQdInfo.h"

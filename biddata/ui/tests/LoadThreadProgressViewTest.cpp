@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "doc/MainFormIntf.h"
+#include "doc/app/MainFormIntf.h"
 #include "testsupport/QtTestApp.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/ui/LoadThreadProgressView.h"

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "biddata/model/BidRecords.h"
 #include "biddata/tables/QdXmmxb.h"
 #include "biddata/ui/BidFrameForms.h"

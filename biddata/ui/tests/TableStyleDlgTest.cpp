@@ -21,7 +21,7 @@
 #include "biddata/ui/BidDataUi.h"
 #include "biddata/model/StyleDialogService.h"
 #include "biddata/model/TableSetup.h"
-#include "doc/Doc.h"
+#include "doc/model/Doc.h"
 #include "tables/records/AdvStrTbl.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"

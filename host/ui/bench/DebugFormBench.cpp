@@ -10,7 +10,7 @@
 #include "base/core/services/MainThreadDispatcher.h"
 #include "macro/funcs/SupperMacro.h"
 #include "host/ui/DebugForm.h"
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 
 namespace {
 

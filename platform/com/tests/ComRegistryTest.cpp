@@ -3,11 +3,11 @@
 
 #include <mutex>
 
-#include "platform/AppPaths.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ComRegistry.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/testobject/TestAutomationObject.h"
+#include "platform/files/AppPaths.h"
 #include "testsupport/TestFolders.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/AtomicFile.h"
 #include "platform/com/DispatchCall.h"
 #include "platform/docx/WordDocument.h"
+#include "platform/files/AtomicFile.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
 

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <memory>
 
-#include "platform/CodePage.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
+#include "platform/text/CodePage.h"
 
 using namespace platform::rtf;
 

@@ -14,7 +14,7 @@
 #include <QToolButton>
 
 #include "base/ui/kit/CjkFonts.h"
-#include "platform/IniFile.h"
+#include "platform/settings/IniFile.h"
 #include "print/ui/PrintUi.h"
 #include "print/ui/RunPrintDlg.h"
 #include "print/ui/SetPageDlg.h"

@@ -8,8 +8,8 @@
 
 #include "base/ui/AppLocale.h"
 #include "base/ui/SafeApplication.h"
-#include "platform/Bindings.h"
-#include "platform/ProcessRelease.h"
+#include "platform/process/Bindings.h"
+#include "platform/process/ProcessRelease.h"
 #include "shell/ZivFilerApp.h"
 #include "shell/ui/MainFormView.h"
 #include "shell/ui/ProgramStartup.h"

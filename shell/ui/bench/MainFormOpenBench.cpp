@@ -22,7 +22,7 @@
 #include "biddata/load/BidLoader.h"
 #include "biddata/load/LoadThread.h"
 #include "biddata/ui/LoadThreadProgressView.h"
-#include "doc/SjDoc.h"
+#include "doc/model/SjDoc.h"
 #include "shell/ui/MainFormView.h"
 #include "shell/ui/ProgramStartup.h"
 #include "shell/ui/ZivFilerChildHost.h"

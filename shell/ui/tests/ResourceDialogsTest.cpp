@@ -12,7 +12,7 @@
 
 #include "base/core/settings/SysDir.h"
 #include "doc/DocModule.h"
-#include "doc/SjDoc.h"
+#include "doc/model/SjDoc.h"
 #include "tables/grid/GridView.h"
 #include "tables/ui/TablesUi.h"
 #include "testsupport/QtTestApp.h"

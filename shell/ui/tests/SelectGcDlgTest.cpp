@@ -11,7 +11,7 @@
 
 #include "base/core/services/WindsorContainer.h"
 #include "doc/DocModule.h"
-#include "doc/SjDoc.h"
+#include "doc/model/SjDoc.h"
 #include "host/MacroHostEnvStores.h"
 #include "shell/SourceDebugForm.h"
 #include "testsupport/TestBindings.h"

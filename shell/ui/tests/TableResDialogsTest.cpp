@@ -11,9 +11,9 @@
 #include <filesystem>
 
 #include "base/core/settings/SysDir.h"
-#include "doc/Doc.h"
 #include "doc/DocModule.h"
-#include "doc/SjDoc.h"
+#include "doc/model/Doc.h"
+#include "doc/model/SjDoc.h"
 #include "shell/ShellModule.h"
 #include "shell/ui/ResourceDialogs.h"
 #include "tables/grid/GridView.h"

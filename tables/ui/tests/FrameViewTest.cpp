@@ -7,7 +7,7 @@
 #include <QTest>
 #include <algorithm>
 
-#include "doc/ObjManager.h"
+#include "doc/model/ObjManager.h"
 #include "base/ui/controls/SplitterEx.h"
 #include "tables/groups/TableFrame.h"
 #include "tables/tests/TestGridTable.h"

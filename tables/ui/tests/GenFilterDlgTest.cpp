@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "platform/Bindings.h"
+#include "platform/process/Bindings.h"
 #include "tables/gen/GenStrtbl.h"
 #include "tables/gen/GenTableUi.h"
 #include "tables/tests/GenTestSupport.h"

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
-#include "doc/DragState.h"
+#include "doc/app/DragState.h"
 #include "macro/lang/Macro.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/GridTableView.h"

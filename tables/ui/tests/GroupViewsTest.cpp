@@ -8,8 +8,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 #include "doc/ui/PopupMenu.h"
 #include "tables/groups/GroupTabSheet.h"
 #include "tables/groups/GroupTree.h"

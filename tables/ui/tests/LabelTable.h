@@ -5,9 +5,9 @@
 #include <QLabel>
 
 #include "base/core/streams/Streams.h"
-#include "doc/BaseTable.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
+#include "doc/app/BaseTable.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 #include "tables/ui/ViewDocking.h"
 
 class TLabelView : public QLabel, public ITableView {

@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "base/core/settings/SysIni.h"
-#include "doc/MemoManager.h"
-#include "doc/ObjManager.h"
+#include "doc/model/MemoManager.h"
+#include "doc/model/ObjManager.h"
 #include "doc/storage/ZipStorage.h"
 #include "tables/grid/GridMemo.h"
 #include "tables/tests/TestGridTable.h"

@@ -9,9 +9,9 @@
 #include <set>
 
 #include "base/core/settings/SysDir.h"
-#include "doc/Doc.h"
-#include "doc/ObjManager.h"
-#include "doc/SjDoc.h"
+#include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
+#include "doc/model/SjDoc.h"
 #include "tables/groups/GroupTabSheet.h"
 #include "tables/groups/TableDialogs.h"
 #include "tables/TablesModule.h"

@@ -1,6 +1,0 @@
-#include "doc/DragState.h"
-
-TObject* DragSource = nullptr;
-std::vector<int32_t> DragRows;
-TDataPageBase* DragTable = nullptr;
-int32_t DragTableType = 0;
