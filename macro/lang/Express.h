@@ -216,6 +216,13 @@ protected:
     std::memcpy(&key, &slot, sizeof key);  // Gen and Owner
     return key == std::bit_cast<uint64_t>(FSlotKey);
   }
+  // Changes the key with one store of both halves: a slot check right after it (the first
+  // line of a procedure just entered) then reads the key from that store, where after a store of
+  // one half the processor would wait for the store to complete.
+  void SetSlotKey(TSlotKey key) noexcept {
+    const auto bits = std::bit_cast<uint64_t>(key);
+    std::memcpy(&FSlotKey, &bits, sizeof bits);
+  }
   TSlotKey FSlotKey;
 
   // A prepared expression on numbers worked out by its tree (TExprTokens): true, ErrorNum 0 and

@@ -670,12 +670,13 @@ const TMacro::TProcName* TMacro::Proc(std::string_view name) {
 }
 
 [[gnu::always_inline]] inline void TMacro::EnterProc(const TProcName* proc) noexcept {
-  FSlotKey.Scope = proc->id;
+  SetSlotKey(TSlotKey{FSlotKey.Gen, proc->id});
   FCurProc = proc;
 }
 
 void TMacro::NamesChanged() noexcept {
-  if (++FSlotKey.Gen == 0) FSlotKey.Gen = 1;
+  uint32_t gen = FSlotKey.Gen + 1;
+  SetSlotKey(TSlotKey{gen == 0 ? 1 : gen, FSlotKey.Scope});
 }
 
 // The position in FVarTable of the variable a name stands for in the running procedure (its
