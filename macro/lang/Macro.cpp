@@ -288,26 +288,25 @@ void TMacro::RunLoop() {
       return;
     }
     if (FCurRunLine > loaded->Count) return;
-    const TMacroLine* line = &loaded->Lines[FCurRunLine - 1];
+    TLineCache* cache = &loaded->Cache[static_cast<size_t>(FCurRunLine) - 1];
+    const TMacroLine* line = cache->Line;
     FCurRunFile = FCurMacroNum;
     FCurRunPos = FCurRunLine;
+    FFlags.filesChanged = false;
     if (FFlags.debug && FTraceOver) TraceOverCheck(*line);
     if (!(FFlags.debug && FFlags.pause)) {
       // Line after line of this file while nothing but running is asked for.
       const auto lastPosition = static_cast<uint32_t>(std::min(loaded->Count, kPositionMask));
-      const uint32_t filesGen = FFilesGen;
-      const TMacroLine* const lines = loaded->Lines;
       TLineCache* const caches = loaded->Cache.data();
-      auto at = static_cast<uint32_t>(FCurRunPos - 1);
       for (;;) {
-        if (int32_t err = ExecuteLine(*line, caches[at])) {
+        if (int32_t err = ExecuteLine(*line, *cache)) {
           FErrorNum = err;
           return;
         }
         // What a handler did inside the line (a refused second run, a failed evaluation of its
         // own) is not this line's error.
         FErrorNum = meNone;
-        if (FStepCount >= FNextRuningStep) {
+        if (FStepCount >= FNextRuningStep) [[unlikely]] {
           // FNextRuningStep is a multiple of OnRunInv, so reaching it needs no division.
           int32_t inv = FOnRunInv;
           bool due = FStepCount == FNextRuningStep || FStepCount % inv == 0;
@@ -315,12 +314,13 @@ void TMacro::RunLoop() {
           FNextRuningStep = due && inv == FOnRunInv ? FStepCount + inv : (FStepCount / FOnRunInv + 1) * FOnRunInv;
         }
         ++FStepCount;
+        // Files loaded, unloaded or made current by the line end the fast round as well.
         if (!RunningOnly()) break;
-        // A position of another file, past the end or none, or files loaded, unloaded or made
-        // current by the line: the outer loop sees to it.
-        at = static_cast<uint32_t>(FCurRunLine - 1);
-        if (at >= lastPosition || FFilesGen != filesGen) break;
-        line = lines + at;
+        // A position of another file, past the end or none: the outer loop sees to it.
+        const auto at = static_cast<uint32_t>(FCurRunLine - 1);
+        if (at >= lastPosition) break;
+        cache = caches + at;
+        line = cache->Line;
         FCurRunPos = FCurRunLine;
       }
     }

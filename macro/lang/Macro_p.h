@@ -44,13 +44,16 @@ struct TMacro::TLineCache {
   int32_t Entry = 0;               // a call's entry in the line's own file, once found there
   const TProcName* Callee = nullptr;  // the procedure a call enters, once known
   TNameSlot Target;                // the variable or array the line sets
+  const TMacroLine* Line = nullptr;  // the compiled line itself
 };
 
 // One loaded compiled macro with a cache entry per line.
 struct TMacro::TLoadedFile {
   explicit TLoadedFile(std::unique_ptr<TMacroFile> file)
       : File(std::move(file)), Cache(File->Macro().size()), Lines(File->Macro().data()),
-        Count(static_cast<int32_t>(File->Macro().size())) {}
+        Count(static_cast<int32_t>(File->Macro().size())) {
+    for (size_t i = 0; i < Cache.size(); ++i) Cache[i].Line = Lines + i;
+  }
   std::unique_ptr<TMacroFile> File;
   std::vector<TLineCache> Cache;
   const TMacroLine* Lines;  // File's lines, which do not change while it is loaded
