@@ -725,14 +725,17 @@ struct TExpress::TNumTree {
   static TQuick Integer(TExpress&, const TExprTokens&, const Node& n) { return IntegerValue(n.integer); }
   static TQuick Boolean(TExpress&, const TExprTokens&, const Node& n) { return BooleanValue(n.integer != 0); }
   // A stored number or boolean; gives up on any other kind.
-  [[gnu::always_inline]] static TQuick Load(const Variant* stored) {
-    if (!stored) return GaveUp();
-    switch (stored->VarType()) {
-      case varDouble: return NumberValue(stored->AsDouble());
-      case varInteger: return IntegerValue(stored->AsInteger());
-      case varBoolean: return BooleanValue(stored->AsBoolean());
+  [[gnu::always_inline]] static TQuick LoadStored(const Variant& stored) {
+    switch (stored.VarType()) {
+      case varDouble: return NumberValue(stored.AsDouble());
+      case varInteger: return IntegerValue(stored.AsInteger());
+      case varBoolean: return BooleanValue(stored.AsBoolean());
       default: return GaveUp();
     }
+  }
+  [[gnu::always_inline]] static TQuick Load(const Variant* stored) {
+    if (!stored) return GaveUp();
+    return LoadStored(*stored);
   }
   // The name a slot of the expression stands for.
   static const std::string& NameOf(const TExprTokens& t, const TNameSlot& slot) {
@@ -754,7 +757,7 @@ struct TExpress::TNumTree {
     TNameSlot& slot = *n.left.slot;
     if (e.SlotValid(slot) && slot.Items) {  // the array the resolver found for this name before
       if (i < 1 || static_cast<size_t>(i) > slot.Items->size()) return GaveUp();
-      return Load(&(*slot.Items)[static_cast<size_t>(i) - 1]);
+      return LoadStored((*slot.Items)[static_cast<size_t>(i) - 1]);
     }
     return Load(e.FindElementSlot(NameOf(t, slot), slot, i));
   }
@@ -838,11 +841,21 @@ struct TExpress::TNumTree {
         return IntegerValue(x < 0 ? -r : r);  // the sign of the dividend, as "%" gives it
       }
     }
-    TQuick x = Operand<L>(e, t, n.left);
-    if (Failed(x)) return GaveUp();
-    TQuick y = Operand<R>(e, t, n.right);
-    if (Failed(y)) return GaveUp();
-    return Apply<Op>(x, y);
+    if constexpr (L != TOperand::Node && R == TOperand::Node) {
+      // The child node first, so that no value waits across its call (reading an operand has
+      // no effect beyond its slot, so the order changes nothing).
+      TQuick y = Operand<R>(e, t, n.right);
+      if (Failed(y)) return GaveUp();
+      TQuick x = Operand<L>(e, t, n.left);
+      if (Failed(x)) return GaveUp();
+      return Apply<Op>(x, y);
+    } else {
+      TQuick x = Operand<L>(e, t, n.left);
+      if (Failed(x)) return GaveUp();
+      TQuick y = Operand<R>(e, t, n.right);
+      if (Failed(y)) return GaveUp();
+      return Apply<Op>(x, y);
+    }
   }
 
   template <uint16_t Op, TOperand L>

@@ -216,32 +216,46 @@ void TMacro::RaiseMacError() {
   if (FOnMacError) FOnMacError(*this);
 }
 
-// Inlined into the run loop: it runs once per line.
-[[gnu::always_inline]] inline int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
-  switch (cache.Kind) {
-    case TLineCache::kAssign: return ExecAssign(line, cache);
-    case TLineCache::kTest: return ExecTest(line, cache);
+// Inlined into the run loop: it runs once per line. A line that runs the next one with it
+// (a jump with its test) moves `line` and `cache` on to that one.
+[[gnu::always_inline]] inline int32_t TMacro::ExecuteLine(const TMacroLine*& line, TLineCache*& cache) {
+  switch (cache->Kind) {
+    case TLineCache::kAssign: return ExecAssign(*line, *cache);
+    case TLineCache::kTest: return ExecTest(*line, *cache);
     case TLineCache::kJump:
-      if (line.Int1 < 1) return meRunTime;
-      FCurRunLine = line.Int1;
+      if (line->Int1 < 1) return meRunTime;
+      FCurRunLine = line->Int1;
       return meNone;
-    case TLineCache::kCall: return ExecCall(line, cache);
-    case TLineCache::kPrint: return ExecPrint(line, cache);
-    case TLineCache::kDim: return ExecDim(line);
-    case TLineCache::kReturn: return ExecReturn(line, cache);
-    case TLineCache::kDeclare: return ExecDeclare(line, cache);
+    case TLineCache::kJumpTest: {
+      // A jump back to a loop's test: the test runs in the same round, as the run loop would
+      // run it next, when only running is asked for and nothing is due at the jump's step.
+      FCurRunLine = line->Int1;  // a position of this file (FuseJump)
+      TLineCache* test = cache->Fused;
+      if (test->Kind != TLineCache::kTest || FStepCount >= FNextRuningStep || !RunningOnly()) return meNone;
+      FErrorNum = meNone;
+      ++FStepCount;
+      FCurRunPos = FCurRunLine;
+      cache = test;
+      line = test->Line;
+      return ExecTest(*line, *cache);
+    }
+    case TLineCache::kCall: return ExecCall(*line, *cache);
+    case TLineCache::kPrint: return ExecPrint(*line, *cache);
+    case TLineCache::kDim: return ExecDim(*line);
+    case TLineCache::kReturn: return ExecReturn(*line, *cache);
+    case TLineCache::kDeclare: return ExecDeclare(*line, *cache);
     case TLineCache::kParam:
-      if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(FParaList.size())) return meParamDef;
-      if (const Variant& arg = FParaList[line.Int1 - 1];
-          arg.VarType() == varDouble && SlotValid(cache.Target) && cache.Target.Value)
-        cache.Target.Value->SetDouble(arg.AsDouble());  // the common case, inline
+      if (line->Int1 < 1 || line->Int1 > static_cast<int32_t>(FParaList.size())) return meParamDef;
+      if (const Variant& arg = FParaList[line->Int1 - 1];
+          arg.VarType() == varDouble && SlotValid(cache->Target) && cache->Target.Value)
+        cache->Target.Value->SetDouble(arg.AsDouble());  // the common case, inline
       else
-        SetVar(line.Str1, cache.Target, arg);
+        SetVar(line->Str1, cache->Target, arg);
       ++FCurRunLine;
       return meNone;
     case TLineCache::kUses:
       FErrorNum = meNone;
-      LoadMacro(line.Str1);
+      LoadMacro(line->Str1);
       if (FErrorNum != meNone) return FErrorNum;
       ++FCurRunLine;
       return meNone;
@@ -249,19 +263,40 @@ void TMacro::RaiseMacError() {
       FFlags.pause = true;
       ++FCurRunLine;
       return meNone;
-    case TLineCache::kWith: return ExecWith(line, cache);
-    case TLineCache::kArrayIndex: return ExecArrayIndex(line, cache);
-    case TLineCache::kArrayAssign: return ExecArrayAssign(line, cache);
+    case TLineCache::kWith: return ExecWith(*line, *cache);
+    case TLineCache::kArrayIndex: return ExecArrayIndex(*line, *cache);
+    case TLineCache::kArrayAssign: return ExecArrayAssign(*line, *cache);
     case TLineCache::kUnknown: return meRunTime;
-    case TLineCache::kUncompiled: return ExecuteFirstTime(line, cache);
+    case TLineCache::kUncompiled: return ExecuteFirstTime(*line, *cache);
   }
   __builtin_unreachable();  // Kind is one of the above (KindOf)
 }
 
-// A line's first run: compiled, then run as every later time.
+// A line's first run: compiled, then run as every later time (a jump alone, the first time).
 [[gnu::noinline, gnu::cold]] int32_t TMacro::ExecuteFirstTime(const TMacroLine& line, TLineCache& cache) {
   cache.Compile(line);
-  return ExecuteLine(line, cache);
+  if (cache.Kind == TLineCache::kJump) FuseJump(cache);
+  if (cache.Kind == TLineCache::kJumpTest) {
+    FCurRunLine = line.Int1;
+    return meNone;
+  }
+  const TMacroLine* at = &line;
+  TLineCache* runs = &cache;
+  return ExecuteLine(at, runs);
+}
+
+// A jump to an IF or WHILE test of its own file becomes one that runs the test with it.
+void TMacro::FuseJump(TLineCache& cache) {
+  TLoadedFile* loaded = LoadedFile(FCurMacroNum);
+  if (!loaded || loaded->Cache.empty() || &cache < loaded->Cache.data() ||
+      &cache >= loaded->Cache.data() + loaded->Cache.size())
+    return;
+  const int32_t target = cache.Line->Int1;
+  if (target < 1 || target > std::min(loaded->Count, kPositionMask)) return;
+  const int32_t cmd = loaded->Lines[target - 1].cmd;
+  if (cmd != cmdIf && cmd != cmdWhile) return;
+  cache.Fused = &loaded->Cache[static_cast<size_t>(target) - 1];
+  cache.Kind = TLineCache::kJumpTest;
 }
 
 // The run loop: one compiled line per round, with the debugger's checks around it.
@@ -299,7 +334,7 @@ void TMacro::RunLoop() {
       const auto lastPosition = static_cast<uint32_t>(std::min(loaded->Count, kPositionMask));
       TLineCache* const caches = loaded->Cache.data();
       for (;;) {
-        if (int32_t err = ExecuteLine(*line, *cache)) {
+        if (int32_t err = ExecuteLine(line, cache)) {
           FErrorNum = err;
           return;
         }
@@ -486,6 +521,7 @@ void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
   cache.Error = SplitArguments(text, args);
   cache.Args.clear();
   for (const std::string& arg : args) cache.Args.emplace_back(arg);
+  cache.ArgCount = cache.Args.size();
   cache.Ready = true;
 }
 
@@ -497,13 +533,14 @@ void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
   }
   // The entries of the last call are kept and overwritten: a number goes in place. Nothing
   // reads the list while the arguments are evaluated.
-  size_t count = cache.Args.size();
-  if (FParaList.size() != count) FParaList.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    if (!CalInto(cache.Args[i], [this, i]() __attribute__((always_inline)) -> Variant& { return FParaList[i]; })) {
+  if (FParaList.size() != cache.ArgCount) FParaList.resize(cache.ArgCount);
+  size_t i = 0;
+  for (const TExprTokens& arg : cache.Args) {
+    if (!CalInto(arg, [this, i]() __attribute__((always_inline)) -> Variant& { return FParaList[i]; })) {
       FParaList.resize(i);  // the arguments before the failing one, as they came
       return meExpression;
     }
+    ++i;
   }
   return meNone;
 }

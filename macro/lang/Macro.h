@@ -338,8 +338,9 @@ private:
   void RaiseMacError();
   void RunLoop();
   void WaitWhilePaused(int32_t lineNum);
-  int32_t ExecuteLine(const TMacroLine& line, TLineCache& cache);
+  int32_t ExecuteLine(const TMacroLine*& line, TLineCache*& cache);
   int32_t ExecuteFirstTime(const TMacroLine& line, TLineCache& cache);
+  void FuseJump(TLineCache& cache);
   int32_t ExecAssign(const TMacroLine& line, TLineCache& cache);
   int32_t ExecTest(const TMacroLine& line, TLineCache& cache);
   int32_t ExecCall(const TMacroLine& line, TLineCache& cache);
