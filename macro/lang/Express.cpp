@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "macro/lang/Express_p.h"
 
 // How an evaluation works. The text is read once from left to right; operators wait on an
@@ -203,6 +207,15 @@ inline double RealOf(const TQuick& v) noexcept { return v.kind == TKind::Number 
     out = v.i;
     return true;
   }
+#if defined(__x86_64__)
+  // A whole number, the common case, with one conversion each way: the 64-bit conversion
+  // gives a value that does not convert back for anything out of its range or NaN.
+  const long long wide = _mm_cvttsd_si64(_mm_set_sd(v.num));
+  if (static_cast<double>(wide) == v.num && wide >= INT32_MIN && wide <= INT32_MAX) {
+    out = static_cast<int32_t>(wide);
+    return true;
+  }
+#endif
   // rint rounds as nearbyint does (it may also raise the inexact flag, which nobody reads)
   // and is much cheaper.
   if (!(v.num > -2147483649.0 && v.num < 2147483648.0)) return false;
