@@ -216,43 +216,72 @@ void TMacro::RaiseMacError() {
   if (FOnMacError) FOnMacError(*this);
 }
 
-// Inlined into the run loop: it runs once per line. A line that runs the next one with it
-// (a jump with its test) moves `line` and `cache` on to that one.
-[[gnu::always_inline]] inline int32_t TMacro::ExecuteLine(const TMacroLine*& line, TLineCache*& cache) {
+// Whether the line just run may be followed by the next in the same round: only running is
+// asked for and nothing is due at the line's step (OnRuning). Then the step is counted as the
+// run loop counts it.
+[[gnu::always_inline]] inline bool TMacro::ChainStep() noexcept {
+  if (FStepCount >= FNextRuningStep || !RunningOnly()) return false;
+  FErrorNum = meNone;
+  ++FStepCount;
+  return true;
+}
+
+// Inlined into the run loop: it runs once per line. With `Chain` a line may run the next one
+// in the same round (a jump its test, an assignment the jump after it, a call the callee's
+// first parameter, a RETURN the caller's assignment of the result), as the run loop would run
+// it next; `line` and `cache` then move on to that line. `caches` are those of the running
+// file, whose positions up to `lastPosition` the run loop runs.
+template <bool Chain>
+[[gnu::always_inline]] inline int32_t TMacro::ExecuteLine(const TMacroLine*& line, TLineCache*& cache,
+                                                          TLineCache* caches, uint32_t lastPosition) {
+  // The line at FCurRunLine when it is of this file and one of `kinds`, else none.
+  auto nextOf = [&](auto... kinds) __attribute__((always_inline)) -> TLineCache* {
+    const auto at = static_cast<uint32_t>(FCurRunLine - 1);
+    if (at >= lastPosition) return nullptr;
+    TLineCache* next = caches + at;
+    return ((next->Kind == kinds) || ...) ? next : nullptr;
+  };
+  auto moveTo = [&](TLineCache* next) __attribute__((always_inline)) {
+    FCurRunPos = FCurRunLine;
+    cache = next;
+    line = next->Line;
+  };
   switch (cache->Kind) {
     case TLineCache::kAssign: return ExecAssign(*line, *cache);
+    case TLineCache::kAssignJump:
+      if (int32_t err = ExecAssign(*line, *cache)) return err;
+      if constexpr (Chain) {
+        if (TLineCache* jump = nextOf(TLineCache::kJump, TLineCache::kJumpTest); jump && ChainStep()) {
+          moveTo(jump);
+          return ExecJump<Chain>(line, cache);
+        }
+      }
+      return meNone;
     case TLineCache::kTest: return ExecTest(*line, *cache);
     case TLineCache::kJump:
-      if (line->Int1 < 1) return meRunTime;
-      FCurRunLine = line->Int1;
+    case TLineCache::kJumpTest: return ExecJump<Chain>(line, cache);
+    case TLineCache::kCall:
+      if (int32_t err = ExecCall(*line, *cache)) return err;
+      if constexpr (Chain) {
+        if (TLineCache* param = nextOf(TLineCache::kParam); param && ChainStep()) {
+          moveTo(param);
+          return ExecParam(*line, *cache);
+        }
+      }
       return meNone;
-    case TLineCache::kJumpTest: {
-      // A jump back to a loop's test: the test runs in the same round, as the run loop would
-      // run it next, when only running is asked for and nothing is due at the jump's step.
-      FCurRunLine = line->Int1;  // a position of this file (FuseJump)
-      TLineCache* test = cache->Fused;
-      if (test->Kind != TLineCache::kTest || FStepCount >= FNextRuningStep || !RunningOnly()) return meNone;
-      FErrorNum = meNone;
-      ++FStepCount;
-      FCurRunPos = FCurRunLine;
-      cache = test;
-      line = test->Line;
-      return ExecTest(*line, *cache);
-    }
-    case TLineCache::kCall: return ExecCall(*line, *cache);
     case TLineCache::kPrint: return ExecPrint(*line, *cache);
     case TLineCache::kDim: return ExecDim(*line);
-    case TLineCache::kReturn: return ExecReturn(*line, *cache);
-    case TLineCache::kDeclare: return ExecDeclare(*line, *cache);
-    case TLineCache::kParam:
-      if (line->Int1 < 1 || line->Int1 > static_cast<int32_t>(FParaList.size())) return meParamDef;
-      if (const Variant& arg = FParaList[line->Int1 - 1];
-          arg.VarType() == varDouble && SlotValid(cache->Target) && cache->Target.Value)
-        cache->Target.Value->SetDouble(arg.AsDouble());  // the common case, inline
-      else
-        SetVar(line->Str1, cache->Target, arg);
-      ++FCurRunLine;
+    case TLineCache::kReturn:
+      if (int32_t err = ExecReturn(*line, *cache)) return err;
+      if constexpr (Chain) {
+        if (TLineCache* assign = nextOf(TLineCache::kAssign); assign && ChainStep()) {
+          moveTo(assign);
+          return ExecAssign(*line, *cache);
+        }
+      }
       return meNone;
+    case TLineCache::kDeclare: return ExecDeclare(*line, *cache);
+    case TLineCache::kParam: return ExecParam(*line, *cache);
     case TLineCache::kUses:
       FErrorNum = meNone;
       LoadMacro(line->Str1);
@@ -272,27 +301,64 @@ void TMacro::RaiseMacError() {
   __builtin_unreachable();  // Kind is one of the above (KindOf)
 }
 
-// A line's first run: compiled, then run as every later time (a jump alone, the first time).
-[[gnu::noinline, gnu::cold]] int32_t TMacro::ExecuteFirstTime(const TMacroLine& line, TLineCache& cache) {
-  cache.Compile(line);
-  if (cache.Kind == TLineCache::kJump) FuseJump(cache);
-  if (cache.Kind == TLineCache::kJumpTest) {
-    FCurRunLine = line.Int1;
+// A jump; one to a loop's test (kJumpTest) runs the test with it when `Chain` allows.
+template <bool Chain>
+[[gnu::always_inline]] inline int32_t TMacro::ExecJump(const TMacroLine*& line, TLineCache*& cache) {
+  if (cache->Kind == TLineCache::kJumpTest) {
+    FCurRunLine = line->Int1;  // a position of this file (FuseLine)
+    if constexpr (Chain) {
+      if (TLineCache* test = cache->Fused; test->Kind == TLineCache::kTest && ChainStep()) {
+        FCurRunPos = FCurRunLine;
+        cache = test;
+        line = test->Line;
+        return ExecTest(*line, *cache);
+      }
+    }
     return meNone;
   }
-  const TMacroLine* at = &line;
-  TLineCache* runs = &cache;
-  return ExecuteLine(at, runs);
+  if (line->Int1 < 1) return meRunTime;
+  FCurRunLine = line->Int1;
+  return meNone;
 }
 
-// A jump to an IF or WHILE test of its own file becomes one that runs the test with it.
-void TMacro::FuseJump(TLineCache& cache) {
+// PARAM: the argument of that number into the procedure's parameter variable.
+[[gnu::always_inline]] inline int32_t TMacro::ExecParam(const TMacroLine& line, TLineCache& cache) {
+  if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(FParaList.size())) return meParamDef;
+  if (const Variant& arg = FParaList[line.Int1 - 1];
+      arg.VarType() == varDouble && SlotValid(cache.Target) && cache.Target.Value)
+    cache.Target.Value->SetDouble(arg.AsDouble());  // the common case, inline
+  else
+    SetVar(line.Str1, cache.Target, arg);
+  ++FCurRunLine;
+  return meNone;
+}
+
+// A line's first run: compiled, then run as every later time, alone.
+[[gnu::noinline, gnu::cold]] int32_t TMacro::ExecuteFirstTime(const TMacroLine& line, TLineCache& cache) {
+  cache.Compile(line);
+  FuseLine(cache);
+  const TMacroLine* at = &line;
+  TLineCache* runs = &cache;
+  return ExecuteLine<false>(at, runs, nullptr, 0);
+}
+
+// The kinds that run the next line with them: a jump to an IF or WHILE test of its own file,
+// an assignment followed by a jump.
+void TMacro::FuseLine(TLineCache& cache) {
+  if (cache.Kind != TLineCache::kJump && cache.Kind != TLineCache::kAssign) return;
   TLoadedFile* loaded = LoadedFile(FCurMacroNum);
   if (!loaded || loaded->Cache.empty() || &cache < loaded->Cache.data() ||
       &cache >= loaded->Cache.data() + loaded->Cache.size())
     return;
+  const int32_t last = std::min(loaded->Count, kPositionMask);
+  if (cache.Kind == TLineCache::kAssign) {
+    const auto next = static_cast<int32_t>(&cache - loaded->Cache.data()) + 2;
+    if (next <= last && TLineCache::KindOf(loaded->Lines[next - 1].cmd) == TLineCache::kJump)
+      cache.Kind = TLineCache::kAssignJump;
+    return;
+  }
   const int32_t target = cache.Line->Int1;
-  if (target < 1 || target > std::min(loaded->Count, kPositionMask)) return;
+  if (target < 1 || target > last) return;
   const int32_t cmd = loaded->Lines[target - 1].cmd;
   if (cmd != cmdIf && cmd != cmdWhile) return;
   cache.Fused = &loaded->Cache[static_cast<size_t>(target) - 1];
@@ -334,7 +400,7 @@ void TMacro::RunLoop() {
       const auto lastPosition = static_cast<uint32_t>(std::min(loaded->Count, kPositionMask));
       TLineCache* const caches = loaded->Cache.data();
       for (;;) {
-        if (int32_t err = ExecuteLine(line, cache)) {
+        if (int32_t err = ExecuteLine<true>(line, cache, caches, lastPosition)) {
           FErrorNum = err;
           return;
         }

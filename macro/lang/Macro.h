@@ -338,9 +338,14 @@ private:
   void RaiseMacError();
   void RunLoop();
   void WaitWhilePaused(int32_t lineNum);
-  int32_t ExecuteLine(const TMacroLine*& line, TLineCache*& cache);
+  template <bool Chain>
+  int32_t ExecuteLine(const TMacroLine*& line, TLineCache*& cache, TLineCache* caches, uint32_t lastPosition);
   int32_t ExecuteFirstTime(const TMacroLine& line, TLineCache& cache);
-  void FuseJump(TLineCache& cache);
+  void FuseLine(TLineCache& cache);
+  bool ChainStep() noexcept;
+  template <bool Chain>
+  int32_t ExecJump(const TMacroLine*& line, TLineCache*& cache);
+  int32_t ExecParam(const TMacroLine& line, TLineCache& cache);
   int32_t ExecAssign(const TMacroLine& line, TLineCache& cache);
   int32_t ExecTest(const TMacroLine& line, TLineCache& cache);
   int32_t ExecCall(const TMacroLine& line, TLineCache& cache);

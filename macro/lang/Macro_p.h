@@ -20,7 +20,9 @@ struct TMacro::TLineCache {
   enum TKind : uint8_t {
     kUncompiled, kUnknown, kAssign, kTest, kJump, kCall, kPrint, kDim, kReturn, kDeclare, kParam, kUses, kPause,
     kWith, kArrayIndex, kArrayAssign,
-    kJumpTest  // a jump to a test of its own file, which runs with it (TMacro::FuseJump)
+    // Kinds that run the next line with them (TMacro::FuseLine): a jump to a test of its own
+    // file, an assignment followed by a jump.
+    kJumpTest, kAssignJump
   };
   static TKind KindOf(int32_t cmd) noexcept;
 
