@@ -233,7 +233,7 @@ protected:
   // one half the processor would wait for the store to complete.
   void SetSlotKey(TSlotKey key) noexcept {
     const auto bits = std::bit_cast<uint64_t>(key);
-    std::memcpy(&FSlotKey, &bits, sizeof bits);
+    std::memcpy(static_cast<void*>(&FSlotKey), &bits, sizeof bits);
   }
   TSlotKey FSlotKey;
 

@@ -241,45 +241,39 @@ template <bool Chain>
     TLineCache* next = caches + at;
     return ((next->Kind == kinds) || ...) ? next : nullptr;
   };
-  auto moveTo = [&](TLineCache* next) __attribute__((always_inline)) {
-    FCurRunPos = FCurRunLine;
-    cache = next;
-    line = next->Line;
+  // After a line that ran without error: the next line, when of one of `kinds`, runs in the
+  // same round by `run` if Chain and ChainStep allow.
+  auto thenNext = [&](int32_t err, auto run, auto... kinds) __attribute__((always_inline)) -> int32_t {
+    if (err) return err;
+    if constexpr (Chain) {
+      if (TLineCache* next = nextOf(kinds...); next && ChainStep()) {
+        FCurRunPos = FCurRunLine;
+        cache = next;
+        line = next->Line;
+        return run();
+      }
+    }
+    return meNone;
   };
   switch (cache->Kind) {
     case TLineCache::kAssign: return ExecAssign(*line, *cache);
     case TLineCache::kAssignJump:
-      if (int32_t err = ExecAssign(*line, *cache)) return err;
-      if constexpr (Chain) {
-        if (TLineCache* jump = nextOf(TLineCache::kJump, TLineCache::kJumpTest); jump && ChainStep()) {
-          moveTo(jump);
-          return ExecJump<Chain>(line, cache);
-        }
-      }
-      return meNone;
+      return thenNext(
+          ExecAssign(*line, *cache), [&]() __attribute__((always_inline)) { return ExecJump<Chain>(line, cache); },
+          TLineCache::kJump, TLineCache::kJumpTest);
     case TLineCache::kTest: return ExecTest(*line, *cache);
     case TLineCache::kJump:
     case TLineCache::kJumpTest: return ExecJump<Chain>(line, cache);
     case TLineCache::kCall:
-      if (int32_t err = ExecCall(*line, *cache)) return err;
-      if constexpr (Chain) {
-        if (TLineCache* param = nextOf(TLineCache::kParam); param && ChainStep()) {
-          moveTo(param);
-          return ExecParam(*line, *cache);
-        }
-      }
-      return meNone;
+      return thenNext(
+          ExecCall(*line, *cache), [&]() __attribute__((always_inline)) { return ExecParam(*line, *cache); },
+          TLineCache::kParam);
     case TLineCache::kPrint: return ExecPrint(*line, *cache);
     case TLineCache::kDim: return ExecDim(*line);
     case TLineCache::kReturn:
-      if (int32_t err = ExecReturn(*line, *cache)) return err;
-      if constexpr (Chain) {
-        if (TLineCache* assign = nextOf(TLineCache::kAssign); assign && ChainStep()) {
-          moveTo(assign);
-          return ExecAssign(*line, *cache);
-        }
-      }
-      return meNone;
+      return thenNext(
+          ExecReturn(*line, *cache), [&]() __attribute__((always_inline)) { return ExecAssign(*line, *cache); },
+          TLineCache::kAssign);
     case TLineCache::kDeclare: return ExecDeclare(*line, *cache);
     case TLineCache::kParam: return ExecParam(*line, *cache);
     case TLineCache::kUses:
