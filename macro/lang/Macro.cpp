@@ -234,46 +234,26 @@ void TMacro::RaiseMacError() {
 template <bool Chain>
 [[gnu::always_inline]] inline int32_t TMacro::ExecuteLine(const TMacroLine*& line, TLineCache*& cache,
                                                           TLineCache* caches, uint32_t lastPosition) {
-  // The line at FCurRunLine when it is of this file and one of `kinds`, else none.
-  auto nextOf = [&](auto... kinds) __attribute__((always_inline)) -> TLineCache* {
-    const auto at = static_cast<uint32_t>(FCurRunLine - 1);
-    if (at >= lastPosition) return nullptr;
-    TLineCache* next = caches + at;
-    return ((next->Kind == kinds) || ...) ? next : nullptr;
-  };
-  // After a line that ran without error: the next line, when of one of `kinds`, runs in the
-  // same round by `run` if Chain and ChainStep allow.
-  auto thenNext = [&](int32_t err, auto run, auto... kinds) __attribute__((always_inline)) -> int32_t {
-    if (err) return err;
-    if constexpr (Chain) {
-      if (TLineCache* next = nextOf(kinds...); next && ChainStep()) {
-        FCurRunPos = FCurRunLine;
-        cache = next;
-        line = next->Line;
-        return run();
-      }
-    }
-    return meNone;
-  };
   switch (cache->Kind) {
     case TLineCache::kAssign: return ExecAssign(*line, *cache);
     case TLineCache::kAssignJump:
-      return thenNext(
-          ExecAssign(*line, *cache), [&]() __attribute__((always_inline)) { return ExecJump<Chain>(line, cache); },
-          TLineCache::kJump, TLineCache::kJumpTest);
+      if (int32_t err = ExecAssign(*line, *cache)) return err;
+      if (Chain && ChainTo<TLineCache::kJump, TLineCache::kJumpTest>(line, cache, caches, lastPosition))
+        return ExecJump<Chain>(line, cache);
+      return meNone;
     case TLineCache::kTest: return ExecTest(*line, *cache);
     case TLineCache::kJump:
     case TLineCache::kJumpTest: return ExecJump<Chain>(line, cache);
     case TLineCache::kCall:
-      return thenNext(
-          ExecCall(*line, *cache), [&]() __attribute__((always_inline)) { return ExecParam(*line, *cache); },
-          TLineCache::kParam);
+      if (int32_t err = ExecCall(*line, *cache)) return err;
+      if (Chain && ChainTo<TLineCache::kParam>(line, cache, caches, lastPosition)) return ExecParam(*line, *cache);
+      return meNone;
     case TLineCache::kPrint: return ExecPrint(*line, *cache);
     case TLineCache::kDim: return ExecDim(*line);
     case TLineCache::kReturn:
-      return thenNext(
-          ExecReturn(*line, *cache), [&]() __attribute__((always_inline)) { return ExecAssign(*line, *cache); },
-          TLineCache::kAssign);
+      if (int32_t err = ExecReturn(*line, *cache)) return err;
+      if (Chain && ChainTo<TLineCache::kAssign>(line, cache, caches, lastPosition)) return ExecAssign(*line, *cache);
+      return meNone;
     case TLineCache::kDeclare: return ExecDeclare(*line, *cache);
     case TLineCache::kParam: return ExecParam(*line, *cache);
     case TLineCache::kUses:
@@ -293,6 +273,21 @@ template <bool Chain>
     case TLineCache::kUncompiled: return ExecuteFirstTime(*line, *cache);
   }
   __builtin_unreachable();  // Kind is one of the above (KindOf)
+}
+
+// After a line that ran without error: when the line at FCurRunLine is of this file and of one
+// of `Kinds` and ChainStep allows, `line` and `cache` move on to it, to be run in the same round.
+template <int... Kinds>
+[[gnu::always_inline]] inline bool TMacro::ChainTo(const TMacroLine*& line, TLineCache*& cache, TLineCache* caches,
+                                                   uint32_t lastPosition) {
+  const auto at = static_cast<uint32_t>(FCurRunLine - 1);
+  if (at >= lastPosition) return false;
+  TLineCache* next = caches + at;
+  if (!((next->Kind == Kinds) || ...) || !ChainStep()) return false;
+  FCurRunPos = FCurRunLine;
+  cache = next;
+  line = next->Line;
+  return true;
 }
 
 // A jump; one to a loop's test (kJumpTest) runs the test with it when `Chain` allows.

@@ -343,6 +343,8 @@ private:
   int32_t ExecuteFirstTime(const TMacroLine& line, TLineCache& cache);
   void FuseLine(TLineCache& cache);
   bool ChainStep() noexcept;
+  template <int... Kinds>
+  bool ChainTo(const TMacroLine*& line, TLineCache*& cache, TLineCache* caches, uint32_t lastPosition);
   template <bool Chain>
   int32_t ExecJump(const TMacroLine*& line, TLineCache*& cache);
   int32_t ExecParam(const TMacroLine& line, TLineCache& cache);
