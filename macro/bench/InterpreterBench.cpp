@@ -4,8 +4,8 @@
 // The two sides run in turns, round after round, each size long enough to be warm and repeated.
 // After the benchmarks the ratio of the MiniMacro loop to the Lua loop (the median round of each
 // side, so that a round slowed down by a busy machine does not count more than any other) is
-// printed for each size (Lua is left out when lua5.4 is not installed). Then a second loop,
-// MiniMacro alone.
+// printed for each size (Lua is left out when lua5.4 is not installed), with the median, least
+// and greatest ratio of the two runs of one round. Then a second loop, MiniMacro alone.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "macro/lang/Macro.h"
@@ -62,6 +63,8 @@ constexpr const char* kLuaLoop =
 
 // Seconds per loop of each side by size (the median run), for the ratios printed at the end.
 std::map<int64_t, double> gMacroSeconds, gLuaSeconds;
+// The ratio of each round's two runs by size, which met the same state of the machine.
+std::map<int64_t, std::vector<double>> gRoundRatios;
 
 using testing_support::MedianOf;
 using testing_support::ThreadCpuSeconds;
@@ -159,6 +162,10 @@ void BM_MacroVsLua(benchmark::State& state, int64_t count) {
     gLuaSeconds[count] = MedianOf(luaRuns);
     state.counters["lua_ms"] = gLuaSeconds[count] * 1000;
     state.counters["ratio"] = gMacroSeconds[count] / gLuaSeconds[count];
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(macroRuns.size(), luaRuns.size()); ++i)
+      if (luaRuns[i] > 0) ratios.push_back(macroRuns[i] / luaRuns[i]);
+    gRoundRatios[count] = std::move(ratios);
   }
 }
 
@@ -212,9 +219,13 @@ int main(int argc, char** argv) {
   for (const auto& [count, macroSeconds] : gMacroSeconds) {
     auto lua = gLuaSeconds.find(count);
     if (lua == gLuaSeconds.end() || lua->second <= 0) continue;
-    std::printf("MiniMacro / lua5.4 at %lld iterations, processor time in-process, median run: %.2f (%.2f ms / %.2f ms)\n",
+    const std::vector<double>& ratios = gRoundRatios[count];
+    if (ratios.empty()) continue;
+    std::printf("MiniMacro / lua5.4 at %lld iterations, processor time in-process, median run: %.2f (%.2f ms / %.2f ms); "
+                "round by round: median %.2f, %.2f to %.2f over %zu rounds\n",
                 static_cast<long long>(count), macroSeconds / lua->second, macroSeconds * 1000,
-                lua->second * 1000);
+                lua->second * 1000, MedianOf(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()), ratios.size());
   }
   return 0;
 }

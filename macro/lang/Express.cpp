@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "macro/lang/Express_p.h"
 
 // How an evaluation works. The text is read once from left to right; operators wait on an
@@ -203,6 +207,15 @@ inline double RealOf(const TQuick& v) noexcept { return v.kind == TKind::Number 
     out = v.i;
     return true;
   }
+#if defined(__x86_64__)
+  // A whole number, the common case, with one conversion each way: the 64-bit conversion
+  // gives a value that does not convert back for anything out of its range or NaN.
+  const long long wide = _mm_cvttsd_si64(_mm_set_sd(v.num));
+  if (static_cast<double>(wide) == v.num && wide >= INT32_MIN && wide <= INT32_MAX) {
+    out = static_cast<int32_t>(wide);
+    return true;
+  }
+#endif
   // rint rounds as nearbyint does (it may also raise the inexact flag, which nobody reads)
   // and is much cheaper.
   if (!(v.num > -2147483649.0 && v.num < 2147483648.0)) return false;
@@ -721,35 +734,49 @@ struct TExpress::TNumTree {
   }
   [[gnu::always_inline]] static bool Failed(const TQuick& v) { return v.kind == TKind::Value; }
 
-  static TQuick Number(TExpress&, const TExprTokens&, const Node& n) { return NumberValue(n.number); }
+  static TQuick Number(TExpress&, const TExprTokens&, const Node& n) { return NumberValue(n.left.number); }
   static TQuick Integer(TExpress&, const TExprTokens&, const Node& n) { return IntegerValue(n.integer); }
   static TQuick Boolean(TExpress&, const TExprTokens&, const Node& n) { return BooleanValue(n.integer != 0); }
   // A stored number or boolean; gives up on any other kind.
-  [[gnu::always_inline]] static TQuick Load(const Variant* stored) {
-    if (!stored) return GaveUp();
-    switch (stored->VarType()) {
-      case varDouble: return NumberValue(stored->AsDouble());
-      case varInteger: return IntegerValue(stored->AsInteger());
-      case varBoolean: return BooleanValue(stored->AsBoolean());
+  [[gnu::always_inline]] static TQuick LoadStored(const Variant& stored) {
+    switch (stored.VarType()) {
+      case varDouble: return NumberValue(stored.AsDouble());
+      case varInteger: return IntegerValue(stored.AsInteger());
+      case varBoolean: return BooleanValue(stored.AsBoolean());
       default: return GaveUp();
     }
   }
-  static TQuick Var(TExpress& e, const TExprTokens& t, const Node& n) { return Operand<TOperand::Var>(e, t, n); }
+  [[gnu::always_inline]] static TQuick Load(const Variant* stored) {
+    if (!stored) return GaveUp();
+    return LoadStored(*stored);
+  }
+  // The name a slot of the expression stands for.
+  static const std::string& NameOf(const TExprTokens& t, const TNameSlot& slot) {
+    return t.FConsts[static_cast<size_t>(&slot - t.FSlots.data())].TextRef();
+  }
+  // The resolver asked for a variable whose slot does not hold it (first time, or names changed).
+  [[gnu::noinline]] static const Variant* FindVar(TExpress& e, const TExprTokens& t, TNameSlot& slot) {
+    return e.FindVarSlot(NameOf(t, slot), slot);
+  }
+  [[gnu::always_inline]] static TQuick VarValue(TExpress& e, const TExprTokens& t, TNameSlot& slot) {
+    return Load(e.SlotValid(slot) ? slot.Value : FindVar(e, t, slot));
+  }
+  static TQuick Var(TExpress& e, const TExprTokens& t, const Node& n) { return VarValue(e, t, *n.left.slot); }
   static TQuick Element(TExpress& e, const TExprTokens& t, const Node& n) {
-    const Node& index = t.FTree[n.right];
+    const Node& index = *n.right.node;
     TQuick at = index.eval(e, t, index);
     int32_t i;
     if (!IsNumber(at) || !IntegerOf(at, i)) return GaveUp();
-    TNameSlot& slot = t.FSlots[n.left];
+    TNameSlot& slot = *n.left.slot;
     if (e.SlotValid(slot) && slot.Items) {  // the array the resolver found for this name before
       if (i < 1 || static_cast<size_t>(i) > slot.Items->size()) return GaveUp();
-      return Load(&(*slot.Items)[static_cast<size_t>(i) - 1]);
+      return LoadStored((*slot.Items)[static_cast<size_t>(i) - 1]);
     }
-    return Load(e.FindElementSlot(t.FConsts[n.left].TextRef(), slot, i));
+    return Load(e.FindElementSlot(NameOf(t, slot), slot, i));
   }
   template <uint16_t Op>
   static TQuick Unary(TExpress& e, const TExprTokens& t, const Node& n) {
-    const Node& x = t.FTree[n.left];
+    const Node& x = *n.left.node;
     TQuick v = x.eval(e, t, x);
     if (Failed(v) || !OtherOperator(Op, &v)) return GaveUp();
     return v;
@@ -758,18 +785,17 @@ struct TExpress::TNumTree {
   // in place, anything else is a node of its own that is called.
   enum class TOperand { Node, Var, Num };
   template <TOperand K>
-  [[gnu::always_inline]] static TQuick Operand(TExpress& e, const TExprTokens& t, const Node& n) {
+  [[gnu::always_inline]] static TQuick Operand(TExpress& e, const TExprTokens& t, TExprTokens::TNumArg a) {
     if constexpr (K == TOperand::Num) {
-      return NumberValue(n.number);
+      return NumberValue(a.number);
     } else if constexpr (K == TOperand::Var) {
-      TNameSlot& slot = t.FSlots[n.left];
-      return Load(e.SlotValid(slot) ? slot.Value : e.FindVarSlot(t.FConsts[n.left].TextRef(), slot));
+      return VarValue(e, t, *a.slot);
     } else {
-      return n.eval(e, t, n);
+      return a.node->eval(e, t, *a.node);
     }
   }
-  static TOperand OperandOf(const Node& n) {
-    return n.eval == &Var ? TOperand::Var : n.eval == &Number ? TOperand::Num : TOperand::Node;
+  static TOperand OperandOf(TExprTokens::TNumEval eval) {
+    return eval == &Var ? TOperand::Var : eval == &Number ? TOperand::Num : TOperand::Node;
   }
   // MOD by a whole number d (1 <= d <= 2^31) with its reciprocal `magic` (2^64 / d rounded up,
   // modulo 2^64): the remainder of x / d for every 32-bit x, without a division.
@@ -820,7 +846,7 @@ struct TExpress::TNumTree {
     if constexpr (Op == opMod && R == TOperand::Num) {
       // The divisor was read as an integer when the node was made (n.integer, n.magic).
       if (n.integer != 0) {
-        TQuick v = Operand<L>(e, t, t.FTree[n.left]);
+        TQuick v = Operand<L>(e, t, n.left);
         int32_t x;
         if (!IsNumber(v) || !IntegerOf(v, x)) return GaveUp();
         uint32_t size = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
@@ -828,11 +854,21 @@ struct TExpress::TNumTree {
         return IntegerValue(x < 0 ? -r : r);  // the sign of the dividend, as "%" gives it
       }
     }
-    TQuick x = Operand<L>(e, t, t.FTree[n.left]);
-    if (Failed(x)) return GaveUp();
-    TQuick y = Operand<R>(e, t, t.FTree[n.right]);
-    if (Failed(y)) return GaveUp();
-    return Apply<Op>(x, y);
+    if constexpr (L != TOperand::Node && R == TOperand::Node) {
+      // The child node first, so that no value waits across its call (reading an operand has
+      // no effect beyond its slot, so the order changes nothing).
+      TQuick y = Operand<R>(e, t, n.right);
+      if (Failed(y)) return GaveUp();
+      TQuick x = Operand<L>(e, t, n.left);
+      if (Failed(x)) return GaveUp();
+      return Apply<Op>(x, y);
+    } else {
+      TQuick x = Operand<L>(e, t, n.left);
+      if (Failed(x)) return GaveUp();
+      TQuick y = Operand<R>(e, t, n.right);
+      if (Failed(y)) return GaveUp();
+      return Apply<Op>(x, y);
+    }
   }
 
   template <uint16_t Op, TOperand L>
@@ -852,18 +888,18 @@ struct TExpress::TNumTree {
     }
   }
   template <uint16_t... Ops>
-  static TExprTokens::TNumEval Pick(uint16_t op, std::integer_sequence<uint16_t, Ops...>, const Node* l,
-                                    const Node* r) {
+  static TExprTokens::TNumEval Pick(uint16_t op, std::integer_sequence<uint16_t, Ops...>, TExprTokens::TNumEval l,
+                                    TExprTokens::TNumEval r) {
     TExprTokens::TNumEval eval = nullptr;
     if (r)
-      ((op == Ops ? (eval = BinaryFor<Ops>(OperandOf(*l), OperandOf(*r))) : nullptr), ...);
+      ((op == Ops ? (eval = BinaryFor<Ops>(OperandOf(l), OperandOf(r))) : nullptr), ...);
     else
       ((op == Ops ? (eval = &Unary<Ops>) : nullptr), ...);
     return eval;
   }
   // The operators a node works out: those FastOperator knows (not "^", which it never takes).
   // `r` is none for a unary operator.
-  static TExprTokens::TNumEval ForOperator(uint16_t op, const Node* l, const Node* r) {
+  static TExprTokens::TNumEval ForOperator(uint16_t op, TExprTokens::TNumEval l, TExprTokens::TNumEval r) {
     bool unary = op == opNot || op == opNeg || op == opPos;
     if (unary != !r) return nullptr;
     if (unary) return Pick(op, std::integer_sequence<uint16_t, opNot, opNeg, opPos>{}, l, r);
@@ -873,20 +909,32 @@ struct TExpress::TNumTree {
                 l, r);
   }
 
+  // A node while the tree is built: its operands by position in the tree (or, for a variable
+  // or array, by its name's constant), made into pointers once the tree stands.
+  struct TProto {
+    TExprTokens::TNumEval eval = nullptr;
+    uint32_t left = 0;
+    uint32_t right = 0;
+    int operands = 0;  // of an operator: 1 or 2; 0 for a leaf and an array element
+    double number = 0;
+    int32_t integer = 0;
+    uint64_t magic = 0;
+  };
+
   // Builds the tree, or leaves it empty when a step is not one a node takes.
   static void Build(TExprTokens& t) {
     constexpr uint32_t kCall = UINT32_MAX;  // on the stack below: a named array's marker
     std::vector<uint32_t> stack;  // nodes, and kCall - name's constant for an array's marker
     std::vector<uint32_t> names;
-    std::vector<Node>& tree = t.FTree;
-    auto fail = [&] { tree.clear(); };
-    auto add = [&](Node n) {
+    std::vector<TProto> tree;
+    auto add = [&](TProto n) {
       tree.push_back(n);
       stack.push_back(static_cast<uint32_t>(tree.size() - 1));
     };
     auto operate = [&](uint16_t op, int operands) {
       if ((operands != 1 && operands != 2) || stack.size() < static_cast<size_t>(operands)) return false;
-      Node n;
+      TProto n;
+      n.operands = operands;
       if (operands == 2) {
         n.right = stack.back();
         stack.pop_back();
@@ -894,7 +942,7 @@ struct TExpress::TNumTree {
       n.left = stack.back();
       stack.pop_back();
       if (n.left == kCall || (operands == 2 && n.right == kCall)) return false;
-      n.eval = ForOperator(op, &tree[n.left], operands == 2 ? &tree[n.right] : nullptr);
+      n.eval = ForOperator(op, tree[n.left].eval, operands == 2 ? tree[n.right].eval : nullptr);
       if (!n.eval) return false;
       if (op == opMod && tree[n.right].eval == &Number) {
         TQuick divisor;
@@ -914,28 +962,28 @@ struct TExpress::TNumTree {
       switch (s.code) {
         case Code::Number:
         case Code::NumberOperate:
-          add(Node{&Number, 0, 0, s.number});
-          if (s.code == Code::NumberOperate && !operate(s.op, s.operands)) return fail();
+          add(TProto{&Number, 0, 0, 0, s.number});
+          if (s.code == Code::NumberOperate && !operate(s.op, s.operands)) return;
           break;
         case Code::Var:
         case Code::VarOperate:
-          add(Node{&Var, s.index});
-          if (s.code == Code::VarOperate && !operate(s.op, s.operands)) return fail();
+          add(TProto{&Var, s.index});
+          if (s.code == Code::VarOperate && !operate(s.op, s.operands)) return;
           break;
         case Code::Const: {
           // A constant worked out beforehand: a number, integer or boolean only.
           const Variant& c = t.FConsts[s.index];
-          if (c.VarType() == varDouble) add(Node{&Number, 0, 0, c.AsDouble()});
-          else if (c.VarType() == varInteger) add(Node{&Integer, 0, 0, 0, c.AsInteger()});
-          else if (c.VarType() == varBoolean) add(Node{&Boolean, 0, 0, 0, c.AsBoolean() ? 1 : 0});
-          else return fail();
+          if (c.VarType() == varDouble) add(TProto{&Number, 0, 0, 0, c.AsDouble()});
+          else if (c.VarType() == varInteger) add(TProto{&Integer, 0, 0, 0, 0, c.AsInteger()});
+          else if (c.VarType() == varBoolean) add(TProto{&Boolean, 0, 0, 0, 0, c.AsBoolean() ? 1 : 0});
+          else return;
           break;
         }
         case Code::Operate:
-          if (!operate(s.op, s.operands)) return fail();
+          if (!operate(s.op, s.operands)) return;
           break;
         case Code::Call:
-          if (s.op != opArray || !t.FConsts[s.index].IsText()) return fail();
+          if (s.op != opArray || !t.FConsts[s.index].IsText()) return;
           stack.push_back(kCall);
           names.push_back(s.index);
           break;
@@ -943,22 +991,76 @@ struct TExpress::TNumTree {
           // An element with exactly one index: the marker, then one node.
           if (s.op != opArray || stack.size() < 2 || stack[stack.size() - 2] != kCall ||
               stack.back() == kCall)
-            return fail();
+            return;
           {
-            Node n{&Element, names.back(), stack.back()};
+            TProto n{&Element, names.back(), stack.back()};
             names.pop_back();
             stack.resize(stack.size() - 2);
             add(n);
           }
           break;
         default:
-          return fail();
+          return;
       }
     }
-    if (stack.size() != 1 || stack.back() == kCall || stack.back() != tree.size() - 1) fail();
+    if (stack.size() != 1 || stack.back() == kCall || stack.back() != tree.size() - 1) return;
+    Link(t, tree);
   }
 
+  // The nodes of a finished tree, each operand read where the node's way of reading it says.
+  static void Link(TExprTokens& t, const std::vector<TProto>& tree) {
+    t.FTree.resize(tree.size());
+    auto child = [&](uint32_t index) {
+      const TProto& c = tree[index];
+      TExprTokens::TNumArg a{nullptr};
+      switch (OperandOf(c.eval)) {
+        case TOperand::Var: a.slot = &t.FSlots[c.left]; break;
+        case TOperand::Num: a.number = c.number; break;
+        case TOperand::Node: a.node = &t.FTree[index]; break;
+      }
+      return a;
+    };
+    for (size_t i = 0; i < tree.size(); ++i) {
+      const TProto& p = tree[i];
+      Node& n = t.FTree[i];
+      n.eval = p.eval;
+      n.integer = p.integer;
+      n.magic = p.magic;
+      if (p.eval == &Var) {
+        n.left.slot = &t.FSlots[p.left];
+      } else if (p.eval == &Number) {
+        n.left.number = p.number;
+      } else if (p.eval == &Element) {
+        n.left.slot = &t.FSlots[p.left];
+        n.right.node = &t.FTree[p.right];
+      } else if (p.operands == 1) {
+        n.left.node = &t.FTree[p.left];
+      } else if (p.operands == 2) {
+        n.left = child(p.left);
+        n.right = child(p.right);
+      }
+    }
+  }
 };
+
+TExprTokens& TExprTokens::operator=(const TExprTokens& other) {
+  if (this != &other) *this = TExprTokens(other.FText);
+  return *this;
+}
+
+TExprTokens& TExprTokens::operator=(TExprTokens&& other) noexcept {
+  if (this == &other) return *this;
+  FText = std::move(other.FText);
+  FSteps = std::move(other.FSteps);
+  FConsts = std::move(other.FConsts);
+  FSlots = std::move(other.FSlots);
+  FByText = std::exchange(other.FByText, false);
+  FPushes = std::exchange(other.FPushes, 0);
+  FChain = std::exchange(other.FChain, false);
+  FTree = std::move(other.FTree);
+  FRoot = std::exchange(other.FRoot, TNumNode{});
+  return *this;
+}
 
 
 TExprTokens::TExprTokens(std::string_view text) : FText(text) {

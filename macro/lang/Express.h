@@ -85,6 +85,12 @@ class TExprTokens {
 public:
   TExprTokens() = default;
   explicit TExprTokens(std::string_view text);
+  // The tree's nodes point at one another and at the slots: a copy is prepared anew from the
+  // text (with slots not yet filled), a move takes the nodes along and leaves no tree behind.
+  TExprTokens(const TExprTokens& other) : TExprTokens(other.FText) {}
+  TExprTokens& operator=(const TExprTokens& other);
+  TExprTokens(TExprTokens&& other) noexcept { *this = std::move(other); }
+  TExprTokens& operator=(TExprTokens&& other) noexcept;
   const std::string& Text() const noexcept { return FText; }
   // The name of the variable when the expression is that one variable and nothing else
   // ("[Mc]", "Mc"); none otherwise. Its value is then what the resolvers give for the name.
@@ -118,13 +124,19 @@ private:
   // A node gives its value (kind Value when it gave up), so that it comes back in registers.
   struct TNumNode;
   using TNumEval = express_detail::TQuick (*)(TExpress& engine, const TExprTokens& tokens, const TNumNode& node);
+  // An operand as the node holds it, read with one load: a child node, the slot of a variable
+  // (or array) or a number. An operator's node holds a variable or number operand itself.
+  union TNumArg {
+    const TNumNode* node;
+    TNameSlot* slot;
+    double number;
+  };
   struct TNumNode {
     TNumEval eval = nullptr;
-    uint32_t left = 0;   // the left (or only) child; for a variable or array its name's constant
-    uint32_t right = 0;  // the right child; for an array element the index
-    double number = 0;   // a number's value
-    int32_t integer = 0; // an integer's or boolean's value; MOD by a number: the divisor's size
-    uint64_t magic = 0;  // MOD by a number: the divisor's reciprocal (the remainder without a division)
+    TNumArg left{nullptr};   // the left (or only) operand; a variable's or an array's slot; a number
+    TNumArg right{nullptr};  // the right operand; an array element's index node
+    int32_t integer = 0;     // an integer's or boolean's value; MOD by a number: the divisor's size
+    uint64_t magic = 0;      // MOD by a number: the divisor's reciprocal (the remainder without a division)
   };
   std::string FText;
   std::vector<TStep> FSteps;
@@ -215,6 +227,13 @@ protected:
     uint64_t key;
     std::memcpy(&key, &slot, sizeof key);  // Gen and Owner
     return key == std::bit_cast<uint64_t>(FSlotKey);
+  }
+  // Changes the key with one store of both halves: a slot check right after it (the first
+  // line of a procedure just entered) then reads the key from that store, where after a store of
+  // one half the processor would wait for the store to complete.
+  void SetSlotKey(TSlotKey key) noexcept {
+    const auto bits = std::bit_cast<uint64_t>(key);
+    std::memcpy(static_cast<void*>(&FSlotKey), &bits, sizeof bits);
   }
   TSlotKey FSlotKey;
 

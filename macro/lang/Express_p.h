@@ -33,7 +33,7 @@ constexpr int BuiltInArgCount(uint16_t code) noexcept {
 
 // A number, integer or boolean held as itself read as a condition: 1 or 0; -1 for any other
 // kind (the value is then read by the value rules).
-inline int QuickTruth(const express_detail::TQuick& v) noexcept {
+[[gnu::always_inline]] inline int QuickTruth(const express_detail::TQuick& v) noexcept {
   switch (v.kind) {
     case express_detail::TKind::Boolean: return v.b ? 1 : 0;
     case express_detail::TKind::Number: return v.num != 0 ? 1 : 0;

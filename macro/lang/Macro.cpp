@@ -216,32 +216,49 @@ void TMacro::RaiseMacError() {
   if (FOnMacError) FOnMacError(*this);
 }
 
-// Inlined into the run loop: it runs once per line.
-[[gnu::always_inline]] inline int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
-  switch (cache.Kind) {
-    case TLineCache::kAssign: return ExecAssign(line, cache);
-    case TLineCache::kTest: return ExecTest(line, cache);
+// Whether the line just run may be followed by the next in the same round: only running is
+// asked for and nothing is due at the line's step (OnRuning). Then the step is counted as the
+// run loop counts it.
+[[gnu::always_inline]] inline bool TMacro::ChainStep() noexcept {
+  if (FStepCount >= FNextRuningStep || !RunningOnly()) return false;
+  FErrorNum = meNone;
+  ++FStepCount;
+  return true;
+}
+
+// Inlined into the run loop: it runs once per line. With `Chain` a line may run the next one
+// in the same round (a jump its test, an assignment the jump after it, a call the callee's
+// first parameter, a RETURN the caller's assignment of the result), as the run loop would run
+// it next; `line` and `cache` then move on to that line. `caches` are those of the running
+// file, whose positions up to `lastPosition` the run loop runs.
+template <bool Chain>
+[[gnu::always_inline]] inline int32_t TMacro::ExecuteLine(const TMacroLine*& line, TLineCache*& cache,
+                                                          TLineCache* caches, uint32_t lastPosition) {
+  switch (cache->Kind) {
+    case TLineCache::kAssign: return ExecAssign(*line, *cache);
+    case TLineCache::kAssignJump:
+      if (int32_t err = ExecAssign(*line, *cache)) return err;
+      if (Chain && ChainTo<TLineCache::kJump, TLineCache::kJumpTest>(line, cache, caches, lastPosition))
+        return ExecJump<Chain>(line, cache);
+      return meNone;
+    case TLineCache::kTest: return ExecTest(*line, *cache);
     case TLineCache::kJump:
-      if (line.Int1 < 1) return meRunTime;
-      FCurRunLine = line.Int1;
+    case TLineCache::kJumpTest: return ExecJump<Chain>(line, cache);
+    case TLineCache::kCall:
+      if (int32_t err = ExecCall(*line, *cache)) return err;
+      if (Chain && ChainTo<TLineCache::kParam>(line, cache, caches, lastPosition)) return ExecParam(*line, *cache);
       return meNone;
-    case TLineCache::kCall: return ExecCall(line, cache);
-    case TLineCache::kPrint: return ExecPrint(line, cache);
-    case TLineCache::kDim: return ExecDim(line);
-    case TLineCache::kReturn: return ExecReturn(line, cache);
-    case TLineCache::kDeclare: return ExecDeclare(line, cache);
-    case TLineCache::kParam:
-      if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(FParaList.size())) return meParamDef;
-      if (const Variant& arg = FParaList[line.Int1 - 1];
-          arg.VarType() == varDouble && SlotValid(cache.Target) && cache.Target.Value)
-        cache.Target.Value->SetDouble(arg.AsDouble());  // the common case, inline
-      else
-        SetVar(line.Str1, cache.Target, arg);
-      ++FCurRunLine;
+    case TLineCache::kPrint: return ExecPrint(*line, *cache);
+    case TLineCache::kDim: return ExecDim(*line);
+    case TLineCache::kReturn:
+      if (int32_t err = ExecReturn(*line, *cache)) return err;
+      if (Chain && ChainTo<TLineCache::kAssign>(line, cache, caches, lastPosition)) return ExecAssign(*line, *cache);
       return meNone;
+    case TLineCache::kDeclare: return ExecDeclare(*line, *cache);
+    case TLineCache::kParam: return ExecParam(*line, *cache);
     case TLineCache::kUses:
       FErrorNum = meNone;
-      LoadMacro(line.Str1);
+      LoadMacro(line->Str1);
       if (FErrorNum != meNone) return FErrorNum;
       ++FCurRunLine;
       return meNone;
@@ -249,19 +266,92 @@ void TMacro::RaiseMacError() {
       FFlags.pause = true;
       ++FCurRunLine;
       return meNone;
-    case TLineCache::kWith: return ExecWith(line, cache);
-    case TLineCache::kArrayIndex: return ExecArrayIndex(line, cache);
-    case TLineCache::kArrayAssign: return ExecArrayAssign(line, cache);
+    case TLineCache::kWith: return ExecWith(*line, *cache);
+    case TLineCache::kArrayIndex: return ExecArrayIndex(*line, *cache);
+    case TLineCache::kArrayAssign: return ExecArrayAssign(*line, *cache);
     case TLineCache::kUnknown: return meRunTime;
-    case TLineCache::kUncompiled: return ExecuteFirstTime(line, cache);
+    case TLineCache::kUncompiled: return ExecuteFirstTime(*line, *cache);
   }
   __builtin_unreachable();  // Kind is one of the above (KindOf)
 }
 
-// A line's first run: compiled, then run as every later time.
+// After a line that ran without error: when the line at FCurRunLine is of this file and of one
+// of `Kinds` and ChainStep allows, `line` and `cache` move on to it, to be run in the same round.
+template <int... Kinds>
+[[gnu::always_inline]] inline bool TMacro::ChainTo(const TMacroLine*& line, TLineCache*& cache, TLineCache* caches,
+                                                   uint32_t lastPosition) {
+  const auto at = static_cast<uint32_t>(FCurRunLine - 1);
+  if (at >= lastPosition) return false;
+  TLineCache* next = caches + at;
+  if (!((next->Kind == Kinds) || ...) || !ChainStep()) return false;
+  FCurRunPos = FCurRunLine;
+  cache = next;
+  line = next->Line;
+  return true;
+}
+
+// A jump; one to a loop's test (kJumpTest) runs the test with it when `Chain` allows.
+template <bool Chain>
+[[gnu::always_inline]] inline int32_t TMacro::ExecJump(const TMacroLine*& line, TLineCache*& cache) {
+  if (cache->Kind == TLineCache::kJumpTest) {
+    FCurRunLine = line->Int1;  // a position of this file (FuseLine)
+    if constexpr (Chain) {
+      if (TLineCache* test = cache->Fused; test->Kind == TLineCache::kTest && ChainStep()) {
+        FCurRunPos = FCurRunLine;
+        cache = test;
+        line = test->Line;
+        return ExecTest(*line, *cache);
+      }
+    }
+    return meNone;
+  }
+  if (line->Int1 < 1) return meRunTime;
+  FCurRunLine = line->Int1;
+  return meNone;
+}
+
+// PARAM: the argument of that number into the procedure's parameter variable.
+[[gnu::always_inline]] inline int32_t TMacro::ExecParam(const TMacroLine& line, TLineCache& cache) {
+  if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(FParaList.size())) return meParamDef;
+  if (const Variant& arg = FParaList[line.Int1 - 1];
+      arg.VarType() == varDouble && SlotValid(cache.Target) && cache.Target.Value)
+    cache.Target.Value->SetDouble(arg.AsDouble());  // the common case, inline
+  else
+    SetVar(line.Str1, cache.Target, arg);
+  ++FCurRunLine;
+  return meNone;
+}
+
+// A line's first run: compiled, then run as every later time, alone.
 [[gnu::noinline, gnu::cold]] int32_t TMacro::ExecuteFirstTime(const TMacroLine& line, TLineCache& cache) {
   cache.Compile(line);
-  return ExecuteLine(line, cache);
+  FuseLine(cache);
+  const TMacroLine* at = &line;
+  TLineCache* runs = &cache;
+  return ExecuteLine<false>(at, runs, nullptr, 0);
+}
+
+// The kinds that run the next line with them: a jump to an IF or WHILE test of its own file,
+// an assignment followed by a jump.
+void TMacro::FuseLine(TLineCache& cache) {
+  if (cache.Kind != TLineCache::kJump && cache.Kind != TLineCache::kAssign) return;
+  TLoadedFile* loaded = LoadedFile(FCurMacroNum);
+  if (!loaded || loaded->Cache.empty() || &cache < loaded->Cache.data() ||
+      &cache >= loaded->Cache.data() + loaded->Cache.size())
+    return;
+  const int32_t last = std::min(loaded->Count, kPositionMask);
+  if (cache.Kind == TLineCache::kAssign) {
+    const auto next = static_cast<int32_t>(&cache - loaded->Cache.data()) + 2;
+    if (next <= last && TLineCache::KindOf(loaded->Lines[next - 1].cmd) == TLineCache::kJump)
+      cache.Kind = TLineCache::kAssignJump;
+    return;
+  }
+  const int32_t target = cache.Line->Int1;
+  if (target < 1 || target > last) return;
+  const int32_t cmd = loaded->Lines[target - 1].cmd;
+  if (cmd != cmdIf && cmd != cmdWhile) return;
+  cache.Fused = &loaded->Cache[static_cast<size_t>(target) - 1];
+  cache.Kind = TLineCache::kJumpTest;
 }
 
 // The run loop: one compiled line per round, with the debugger's checks around it.
@@ -288,26 +378,25 @@ void TMacro::RunLoop() {
       return;
     }
     if (FCurRunLine > loaded->Count) return;
-    const TMacroLine* line = &loaded->Lines[FCurRunLine - 1];
+    TLineCache* cache = &loaded->Cache[static_cast<size_t>(FCurRunLine) - 1];
+    const TMacroLine* line = cache->Line;
     FCurRunFile = FCurMacroNum;
     FCurRunPos = FCurRunLine;
+    FFlags.filesChanged = false;
     if (FFlags.debug && FTraceOver) TraceOverCheck(*line);
     if (!(FFlags.debug && FFlags.pause)) {
       // Line after line of this file while nothing but running is asked for.
       const auto lastPosition = static_cast<uint32_t>(std::min(loaded->Count, kPositionMask));
-      const uint32_t filesGen = FFilesGen;
-      const TMacroLine* const lines = loaded->Lines;
       TLineCache* const caches = loaded->Cache.data();
-      auto at = static_cast<uint32_t>(FCurRunPos - 1);
       for (;;) {
-        if (int32_t err = ExecuteLine(*line, caches[at])) {
+        if (int32_t err = ExecuteLine<true>(line, cache, caches, lastPosition)) {
           FErrorNum = err;
           return;
         }
         // What a handler did inside the line (a refused second run, a failed evaluation of its
         // own) is not this line's error.
         FErrorNum = meNone;
-        if (FStepCount >= FNextRuningStep) {
+        if (FStepCount >= FNextRuningStep) [[unlikely]] {
           // FNextRuningStep is a multiple of OnRunInv, so reaching it needs no division.
           int32_t inv = FOnRunInv;
           bool due = FStepCount == FNextRuningStep || FStepCount % inv == 0;
@@ -315,12 +404,13 @@ void TMacro::RunLoop() {
           FNextRuningStep = due && inv == FOnRunInv ? FStepCount + inv : (FStepCount / FOnRunInv + 1) * FOnRunInv;
         }
         ++FStepCount;
+        // Files loaded, unloaded or made current by the line end the fast round as well.
         if (!RunningOnly()) break;
-        // A position of another file, past the end or none, or files loaded, unloaded or made
-        // current by the line: the outer loop sees to it.
-        at = static_cast<uint32_t>(FCurRunLine - 1);
-        if (at >= lastPosition || FFilesGen != filesGen) break;
-        line = lines + at;
+        // A position of another file, past the end or none: the outer loop sees to it.
+        const auto at = static_cast<uint32_t>(FCurRunLine - 1);
+        if (at >= lastPosition) break;
+        cache = caches + at;
+        line = cache->Line;
         FCurRunPos = FCurRunLine;
       }
     }
@@ -486,6 +576,7 @@ void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
   cache.Error = SplitArguments(text, args);
   cache.Args.clear();
   for (const std::string& arg : args) cache.Args.emplace_back(arg);
+  cache.ArgCount = cache.Args.size();
   cache.Ready = true;
 }
 
@@ -497,13 +588,14 @@ void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
   }
   // The entries of the last call are kept and overwritten: a number goes in place. Nothing
   // reads the list while the arguments are evaluated.
-  size_t count = cache.Args.size();
-  if (FParaList.size() != count) FParaList.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    if (!CalInto(cache.Args[i], [this, i]() __attribute__((always_inline)) -> Variant& { return FParaList[i]; })) {
+  if (FParaList.size() != cache.ArgCount) FParaList.resize(cache.ArgCount);
+  size_t i = 0;
+  for (const TExprTokens& arg : cache.Args) {
+    if (!CalInto(arg, [this, i]() __attribute__((always_inline)) -> Variant& { return FParaList[i]; })) {
       FParaList.resize(i);  // the arguments before the failing one, as they came
       return meExpression;
     }
+    ++i;
   }
   return meNone;
 }
@@ -670,12 +762,13 @@ const TMacro::TProcName* TMacro::Proc(std::string_view name) {
 }
 
 [[gnu::always_inline]] inline void TMacro::EnterProc(const TProcName* proc) noexcept {
-  FSlotKey.Scope = proc->id;
+  SetSlotKey(TSlotKey{FSlotKey.Gen, proc->id});
   FCurProc = proc;
 }
 
 void TMacro::NamesChanged() noexcept {
-  if (++FSlotKey.Gen == 0) FSlotKey.Gen = 1;
+  uint32_t gen = FSlotKey.Gen + 1;
+  SetSlotKey(TSlotKey{gen == 0 ? 1 : gen, FSlotKey.Scope});
 }
 
 // The position in FVarTable of the variable a name stands for in the running procedure (its

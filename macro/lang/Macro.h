@@ -338,8 +338,16 @@ private:
   void RaiseMacError();
   void RunLoop();
   void WaitWhilePaused(int32_t lineNum);
-  int32_t ExecuteLine(const TMacroLine& line, TLineCache& cache);
+  template <bool Chain>
+  int32_t ExecuteLine(const TMacroLine*& line, TLineCache*& cache, TLineCache* caches, uint32_t lastPosition);
   int32_t ExecuteFirstTime(const TMacroLine& line, TLineCache& cache);
+  void FuseLine(TLineCache& cache);
+  bool ChainStep() noexcept;
+  template <int... Kinds>
+  bool ChainTo(const TMacroLine*& line, TLineCache*& cache, TLineCache* caches, uint32_t lastPosition);
+  template <bool Chain>
+  int32_t ExecJump(const TMacroLine*& line, TLineCache*& cache);
+  int32_t ExecParam(const TMacroLine& line, TLineCache& cache);
   int32_t ExecAssign(const TMacroLine& line, TLineCache& cache);
   int32_t ExecTest(const TMacroLine& line, TLineCache& cache);
   int32_t ExecCall(const TMacroLine& line, TLineCache& cache);
@@ -393,24 +401,25 @@ private:
     const TProcName* proc;  // the caller
   };
   std::vector<TCallFrame> FCalls;  // call stack
-  // Running, debugging and pausing side by side: the run loop reads the three at once.
+  // Running, debugging, pausing and a change of files side by side: the run loop reads the four
+  // at once.
   struct TRunFlags {
     bool runing = false;
     bool debug = false;
     bool pause = false;
-    bool unused = false;
+    bool filesChanged = false;  // files loaded, unloaded or made current since the run loop looked
   };
   TRunFlags FFlags;
-  // Running, neither debugging nor paused.
+  // Running, neither debugging nor paused, the files as the run loop last saw them.
   bool RunningOnly() const noexcept {
     uint32_t flags;
     std::memcpy(&flags, &FFlags, sizeof flags);
     return flags == std::bit_cast<uint32_t>(TRunFlags{true, false, false, false});
   }
-  uint32_t FFilesGen = 0;  // changes whenever the loaded files or the current file change
+  void FilesChanged() noexcept { FFlags.filesChanged = true; }
   void SetCurMacroNum(int32_t number) noexcept {
     FCurMacroNum = number;
-    ++FFilesGen;
+    FilesChanged();
   }
   TVarList FParaList;           // the arguments of the call being made
   int32_t FCurRunLine = 0;      // next line: position in the low, file number in the high 16 bits

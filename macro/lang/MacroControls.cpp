@@ -103,7 +103,7 @@ void TMacro::RetireFile(std::unique_ptr<TLoadedFile> file) {
 void TMacro::ReplaceMainFile(std::unique_ptr<TMacroFile> file) {
   std::unique_ptr<TLoadedFile> old = std::move(FMacroList[0]);
   FMacroList[0] = std::make_unique<TLoadedFile>(std::move(file));
-  ++FFilesGen;
+  FilesChanged();
   RetireFile(std::move(old));
 }
 
@@ -163,7 +163,7 @@ bool TMacro::LoadMacro(std::string_view name) {
       return false;
     }
     FMacroList.push_back(std::make_unique<TLoadedFile>(std::move(file)));
-    ++FFilesGen;
+    FilesChanged();
     break;
   }
   return FileNumberByName(filePart) != 0;
@@ -177,7 +177,7 @@ bool TMacro::LoadMainMacro(std::string_view name) {
   int32_t number = FileNumberByName(base.substr(FilePartStart(base)));
   if (number > 1) {
     std::swap(FMacroList[0], FMacroList[static_cast<size_t>(number) - 1]);
-    ++FFilesGen;
+    FilesChanged();
     ClearLib();
   }
   SetCurMacroNum(1);
@@ -188,7 +188,7 @@ void TMacro::ClearLib() {
   while (FMacroList.size() > 1) {
     RetireFile(std::move(FMacroList.back()));
     FMacroList.pop_back();
-    ++FFilesGen;
+    FilesChanged();
   }
   SetCurMacroNum(1);
 }
@@ -197,7 +197,7 @@ void TMacro::AppendMacroFile(const TMacroFile& file) {
   auto copy = std::make_unique<TMacroFile>();
   copy->AssignFrom(file);
   FMacroList.push_back(std::make_unique<TLoadedFile>(std::move(copy)));
-  ++FFilesGen;
+  FilesChanged();
 }
 
 void TMacro::AssignFrom(const TMacro& other) {
@@ -209,7 +209,7 @@ void TMacro::AssignFrom(const TMacro& other) {
     copy->AssignFrom(*loaded->File);
     FMacroList.push_back(std::make_unique<TLoadedFile>(std::move(copy)));
   }
-  ++FFilesGen;
+  FilesChanged();
   for (auto& file : old) RetireFile(std::move(file));
   SetCurMacroNum(1);
 }

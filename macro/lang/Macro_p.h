@@ -19,7 +19,10 @@ struct TMacro::TLineCache {
   // the way with one look-up; kUncompiled until the line first runs.
   enum TKind : uint8_t {
     kUncompiled, kUnknown, kAssign, kTest, kJump, kCall, kPrint, kDim, kReturn, kDeclare, kParam, kUses, kPause,
-    kWith, kArrayIndex, kArrayAssign
+    kWith, kArrayIndex, kArrayAssign,
+    // Kinds that run the next line with them (TMacro::FuseLine): a jump to a test of its own
+    // file, an assignment followed by a jump.
+    kJumpTest, kAssignJump
   };
   static TKind KindOf(int32_t cmd) noexcept;
 
@@ -39,18 +42,23 @@ struct TMacro::TLineCache {
   bool Ready = false;              // the argument or name list is split
   int32_t Error = 0;               // the split's error (2 or 3), 0 when it split
   std::vector<TExprTokens> Args;   // the arguments
+  size_t ArgCount = 0;             // their number
   std::vector<std::string> Names;  // the names a GLOBE or PRIVATE line declares
   std::vector<TNameSlot> NameSlots;  // where those names were found
   int32_t Entry = 0;               // a call's entry in the line's own file, once found there
   const TProcName* Callee = nullptr;  // the procedure a call enters, once known
   TNameSlot Target;                // the variable or array the line sets
+  const TMacroLine* Line = nullptr;  // the compiled line itself
+  TLineCache* Fused = nullptr;       // kJumpTest: the test's line
 };
 
 // One loaded compiled macro with a cache entry per line.
 struct TMacro::TLoadedFile {
   explicit TLoadedFile(std::unique_ptr<TMacroFile> file)
       : File(std::move(file)), Cache(File->Macro().size()), Lines(File->Macro().data()),
-        Count(static_cast<int32_t>(File->Macro().size())) {}
+        Count(static_cast<int32_t>(File->Macro().size())) {
+    for (size_t i = 0; i < Cache.size(); ++i) Cache[i].Line = Lines + i;
+  }
   std::unique_ptr<TMacroFile> File;
   std::vector<TLineCache> Cache;
   const TMacroLine* Lines;  // File's lines, which do not change while it is loaded

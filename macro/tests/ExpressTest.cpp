@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <utility>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "testsupport/AllocationProbe.h"
 #include "macro/lang/MacroFile.h"
@@ -586,6 +587,26 @@ TEST(Express, PreparedExpressionsDoWhatTheTextDoes) {
     // Variables read in place: numbers by the fast operators, the rest as stored.
     slots.vars = vars;
     ok = slots.Cal(tokens, v);
+    ExpectSameTrace(Trace(slots, ok, v), byText, false);
+    // A copy and a moved-to expression evaluate on their own, also once the one they came from
+    // is gone; what a move leaves behind evaluates as the empty text.
+    auto original = std::make_unique<TExprTokens>(tokens);
+    TExprTokens copy(*original);
+    TExprTokens moved(std::move(*original));
+    for (const TExprTokens* other : {&copy, &moved}) {
+      slots.vars = vars;
+      ok = slots.Cal(*other, v);
+      ExpectSameTrace(Trace(slots, ok, v), byText, false);
+    }
+    ok = slots.Cal(*original, v);
+    Variant empty;
+    bool emptyOk = slots.Cal("", empty);
+    EXPECT_EQ(ok, emptyOk);
+    EXPECT_EQ(v.VarType(), empty.VarType());
+    slots.Log.clear();
+    original.reset();
+    slots.vars = vars;
+    ok = slots.Cal(moved, v);
     ExpectSameTrace(Trace(slots, ok, v), byText, false);
   }
 }

@@ -282,6 +282,40 @@ TEST(Macro, OnRuningFollowsEveryLineOfALoopWithACall) {
   EXPECT_EQ(lines, (std::vector<int32_t>{2, 8, 5, 3, 3, 5}));
 }
 
+// Without the debugger the run loop takes some lines together (a loop's jump back with its
+// test); what is seen of the run is the same as line by line with the debugger on: OnRuning
+// at every OnRunInv-th step with its line, the next line and the procedure, the result, and a
+// failing test's error with its line.
+TEST(Macro, LoopsRunAsLineByLine) {
+  const std::vector<Lines> programs = {
+      {"S := 0", "FOR I := 1 TO 12 DO", "  Y := F(I)", "  S := S + Y MOD 7", "NEXT", "I := 0",
+       "WHILE I < 9 DO", "  I := I + 1", "  IF I MOD 2 = 0 THEN", "    S := S + I", "  ENDIF", "ENDDO",
+       "RETURN S", "FUNCTION F(X)", "RETURN X * 2 + 1"},
+      {"I := 0", "S := 0", "WHILE 12 / (5 - I) > 0 DO", "  S := S + I", "  I := I + 1", "ENDDO", "RETURN S"},
+      {"I := 0", "WHILE I < 4 DO", "  I := I + 1", "  IF I = 3 THEN", "    I := \"x\"", "  ENDIF", "ENDDO",
+       "RETURN I"},
+  };
+  for (size_t p = 0; p < programs.size(); ++p) {
+    for (int inv = 1; inv <= 7; ++inv) {
+      SCOPED_TRACE("program " + std::to_string(p) + ", OnRunInv " + std::to_string(inv));
+      std::vector<std::string> seen[2];
+      TMainOutcome outcome[2];
+      for (int debug = 0; debug < 2; ++debug) {
+        TMacro m;
+        m.SetDebug(debug == 1);
+        m.SetOnRunInv(inv);
+        m.SetOnRuning([&, debug](TMacro& sender, int32_t line) { seen[debug].push_back(RuningView(sender, line)); });
+        outcome[debug] = RunMain(m, programs[p]);
+      }
+      EXPECT_EQ(seen[0], seen[1]);
+      EXPECT_EQ(outcome[0].ok, outcome[1].ok);
+      EXPECT_EQ(outcome[0].error, outcome[1].error);
+      EXPECT_EQ(outcome[0].line, outcome[1].line);
+      EXPECT_EQ(outcome[0].result, outcome[1].result);
+    }
+  }
+}
+
 TEST(Macro, StopByClearingRuning) {
   TMacro m;
   int stops = 0;
