@@ -174,8 +174,8 @@ const TCase kCases[] = {
      }},
     {"legit-200mib", false,
      [](const std::string& path, const std::string&) {
-       // 255 MiB of UTF-8 text are 200 MiB in code page 936, as the archive holds them.
-       bid_fixture::BuildLargeBidFile(path, 255 * kMiB, 1, true);
+       // 200 MiB of XML in code page 936, as the archive holds them, in the shipped layout.
+       bid_fixture::BuildLargeBidFile(path, 200 * kMiB, 1, true, bid_fixture::TLargeLayout::Shipped);
      }},
 };
 
