@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/core/records/RowArena.h"
 #include "biddata/model/BidLoaderTargets.h"
 #include "biddata/model/CellAttribs.h"
 #include "biddata/model/RecProps.h"
@@ -60,6 +61,11 @@ class TGenTblBaseRec : public TAdvStrRec, public IBidLoadRow {
 public:
   TGenTblBaseRec();
   ~TGenTblBaseRec() override;
+
+  // Tables hold bid rows by the hundred thousand, made and freed together: they come from the
+  // row arena (RowArena.h), like the texts of their fields.
+  static void* operator new(size_t bytes) { return row_arena::TArenaObject::operator new(bytes); }
+  static void operator delete(void* row, size_t bytes) noexcept { row_arena::TArenaObject::operator delete(row, bytes); }
 
   // -- Property table ---------------------------------------------------------------------------
   // The properties of this class: ColCount, IsCount, CellCount, HideRec.

@@ -313,9 +313,25 @@ std::string ShippedUnitXml(int unit, int64_t targetBytes, TLargeValues& v, int64
       "<工程特征><特征项 编码=\"01\" 名称=\"基础类型\" 内容=\"钢筋混凝土独立基础\"/><特征项 编码=\"02\" 名称=\"结构类型\" 内容=\"框架剪力墙结构\"/></工程特征>"
       "<分部分项工程量清单 合计=\"0\">",
       false));
-  std::string xml;  // the UTF-8 of one division, converted and appended as it is done
+  std::string xml = "</分部分项工程量清单><单位工程造价汇总>";
+  const char* kSummary[] = {"分部分项工程费", "措施项目费", "其他项目费", "规费", "税金", "工程造价"};
+  for (int r = 0; r < 6; ++r)
+    xml += "<费用项 序号=\"" + std::to_string(r + 1) + "\" 费用代号=\"F" + std::to_string(r + 1) + "\" 名称=\"" + kSummary[r] +
+           "\" 金额=\"" + v.Amount("100000.00", 1000, 9000000) + "\"/>";
+  xml += "</单位工程造价汇总><人材机汇总>";
+  for (int r = 0; r < 500; ++r) {
+    xml += "<人材机 序号=\"" + std::to_string(r + 1) + "\" 材料代码=\"C" + std::to_string(r) + "\" 材料名称=\"材料" + std::to_string(r) +
+           "\" 规格型号=\"" + v.Word({"P.O 42.5", "P.S 32.5", "Φ10", "Φ12", "MU10", "C30"}) + "\" 单位=\"t\" 数量=\"" + v.Amount("12.5", 0.1, 900) +
+           "\" 定额价=\"" + v.Amount("300", 1, 5000) + "\" 市场价=\"" + v.Amount("420", 1, 5000) + "\" 合价=\"" + v.Amount("5250", 1, 90000) +
+           "\" 类别=\"材料\" 供应方式=\"自行采购\" 主要材料=\"1\" 暂估材料=\"0\" 评审材料=\"0\" 甲供材料=\"0\">"
+           "<配合比明细 材料代码=\"C0\" 材料名称=\"材料0\" 单位=\"t\" 单价=\"300\" 数量=\"0.1\"/></人材机>";
+    rows += 1;
+  }
+  xml += "</人材机汇总></单位工程>";
+  const std::string tail = platform::Utf8ToCp936(xml);
+  // The bill up to the size less the summaries, a division at a time (UTF-8, then converted).
   int item = 0, serial = 0;
-  while (static_cast<int64_t>(stored.size()) < targetBytes) {
+  while (static_cast<int64_t>(stored.size() + tail.size()) < targetBytes) {
     std::string n = std::to_string(item++);
     xml = "<分部 编码=\"01" + n + "\" 名称=\"" + v.Word({"土石方工程", "砌筑工程", "混凝土及钢筋混凝土工程", "屋面及防水工程", "装饰工程"}) + n +
           "\" 金额=\"" + v.Amount("2500.00", 1000, 900000) + "\">";
@@ -352,22 +368,7 @@ std::string ShippedUnitXml(int unit, int64_t targetBytes, TLargeValues& v, int64
     xml += "</分部>";
     stored += platform::Utf8ToCp936(xml);
   }
-  xml = "</分部分项工程量清单><单位工程造价汇总>";
-  const char* kSummary[] = {"分部分项工程费", "措施项目费", "其他项目费", "规费", "税金", "工程造价"};
-  for (int r = 0; r < 6; ++r)
-    xml += "<费用项 序号=\"" + std::to_string(r + 1) + "\" 费用代号=\"F" + std::to_string(r + 1) + "\" 名称=\"" + kSummary[r] +
-           "\" 金额=\"" + v.Amount("100000.00", 1000, 9000000) + "\"/>";
-  xml += "</单位工程造价汇总><人材机汇总>";
-  for (int r = 0; r < 500; ++r) {
-    xml += "<人材机 序号=\"" + std::to_string(r + 1) + "\" 材料代码=\"C" + std::to_string(r) + "\" 材料名称=\"材料" + std::to_string(r) +
-           "\" 规格型号=\"" + v.Word({"P.O 42.5", "P.S 32.5", "Φ10", "Φ12", "MU10", "C30"}) + "\" 单位=\"t\" 数量=\"" + v.Amount("12.5", 0.1, 900) +
-           "\" 定额价=\"" + v.Amount("300", 1, 5000) + "\" 市场价=\"" + v.Amount("420", 1, 5000) + "\" 合价=\"" + v.Amount("5250", 1, 90000) +
-           "\" 类别=\"材料\" 供应方式=\"自行采购\" 主要材料=\"1\" 暂估材料=\"0\" 评审材料=\"0\" 甲供材料=\"0\">"
-           "<配合比明细 材料代码=\"C0\" 材料名称=\"材料0\" 单位=\"t\" 单价=\"300\" 数量=\"0.1\"/></人材机>";
-    rows += 1;
-  }
-  xml += "</人材机汇总></单位工程>";
-  stored += platform::Utf8ToCp936(xml);
+  stored += tail;
   return stored;
 }
 

@@ -76,8 +76,7 @@ namespace fs = std::filesystem;
 constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: bid_dump [--sys FOLDER | --program-dir FOLDER | --test-dictionary] [--rows] [--quiet] [--peak]\n"
-    "                FILE.ZWQ|FILE.ZWQX\n"
+    "usage: bid_dump [--sys FOLDER | --program-dir FOLDER | --test-dictionary] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX\n"
     "       bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]\n"
     "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS [--varied]\n"
     "       bid_dump --make-broken FOLDER\n"
@@ -457,7 +456,13 @@ int Dump(const TOptions& o, const std::string& workFolder) {
       std::cout << std::string(2 * r->deep, ' ') << r->GcName << " [" << r->FileName << "] "
                 << (r->FileExists ? "present" : "MISSING") << "\n";
     }
-  TSjDoc set;
+  // The loaded documents stay until the process ends, which gives their memory back at once,
+  // as a compiler leaves its own to the system: freeing every row of a large project one by
+  // one (closing it) would add a tenth to the run, and the tool's run is the opening of a file.
+  // Held by a static pointer, they are not taken for a leak.
+  static TSjDoc* keptUntilExit = nullptr;
+  keptUntilExit = new TSjDoc;
+  TSjDoc& set = *keptUntilExit;
   set.SetTableSettings(ProcessTableSettings());  // as the program's window hands them
   bool loaded = false;
   std::optional<bid_fixture::TReliefWatch> relief;
