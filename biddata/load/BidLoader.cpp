@@ -1332,7 +1332,13 @@ void TBidLoader::TImpl::RelieveForTheRest(TDoc* keep) {
       return std::find(group.begin(), group.end(), current) != group.end();
     });
   FlushFeatureText();
-  Relieve(FRelief->Plan(FWorkingSetProbe(), groups));
+  const int64_t workingSetKb = FWorkingSetProbe();
+  std::vector<TDoc*> docs = FRelief->Plan(workingSetKb, groups);
+  if (docs.empty()) return;
+  Relieve(std::move(docs));
+  // The unloaded documents' memory comes back as the unloading thread gets through them; where
+  // the next file's rows could take the process past its limit before that, the load waits.
+  if (FRelief->NearLimit(workingSetKb)) AwaitRelief();
 }
 
 // The documents go to the unmounting thread, which a load starts the first time it needs one.
