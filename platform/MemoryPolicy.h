@@ -30,7 +30,11 @@ void KeepWorkingSets() noexcept;
 // pages where the system gives them on request: one page fault for 2 MiB instead of 512, which
 // is most of the cost of fresh memory on a virtual machine. Work that builds hundreds of
 // megabytes (a load of bid data) calls it as it goes; a call costs nothing while the heap has
-// not grown by a whole huge page. Nothing before KeepWorkingSets.
+// not grown by a whole huge page. Nothing before KeepWorkingSets, and nothing before the heap
+// has grown by kHugePagesFrom: below that the faults saved are not measurable, while the huge
+// pages the heap's growing ends stand in would add up to 4 MB to a small load's peak (about a
+// twentieth of a load of 25 MiB of XML).
+inline constexpr size_t kHugePagesFrom = size_t{128} << 20;
 void AdviseHugeHeapPages() noexcept;
 
 }  // namespace platform
