@@ -1,5 +1,7 @@
 #include "base/core/records/RowArena.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -70,7 +72,12 @@ private:
   void NextChunk() {
     if (!FBatch || FChunks == kChunksPerBatch) NextBatch();
     LeaveChunk();
-    FChunk = new (FFirst + FChunks * kChunkBytes) TChunk;
+    char* memory = FFirst + FChunks * kChunkBytes;
+    // The chunk's pages are faulted in with one call, not one fault each as the pieces reach
+    // them (on a virtual machine a fault costs several microseconds). Where the system cannot
+    // (before Linux 5.14) they come as they are touched.
+    ::madvise(memory, kChunkBytes, MADV_POPULATE_WRITE);
+    FChunk = new (memory) TChunk;
     FChunk->Batch = FBatch;
     ++FChunks;
     FUsed = sizeof(TChunk);
