@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace row_arena {
 namespace {
@@ -31,9 +33,43 @@ struct alignas(kPieceAlign) TChunk {
   TBatch* Batch = nullptr;
 };
 
+// Batches given back whole are kept for the next ones, up to what the heap keeps free
+// (MemoryPolicy.h): the heap would hand a freed batch out for anything but another batch, whose
+// alignment asks for more than its size, and grow instead. A load whose memory relief unloads
+// documents fills their memory with its next rows so.
+constexpr size_t kKeptBatches = (size_t{256} << 20) / (kChunksPerBatch * kChunkBytes);
+
+class TFreeBatches {
+public:
+  TFreeBatches() { FFree.reserve(kKeptBatches); }
+  void* Take() noexcept {
+    std::lock_guard lock(FLock);
+    if (FFree.empty()) return nullptr;
+    void* memory = FFree.back();
+    FFree.pop_back();
+    return memory;
+  }
+  bool Keep(void* memory) noexcept {
+    std::lock_guard lock(FLock);
+    if (FFree.size() >= kKeptBatches) return false;
+    FFree.push_back(memory);  // within the capacity reserved
+    return true;
+  }
+
+private:
+  std::mutex FLock;
+  std::vector<void*> FFree;
+};
+
+// Never destroyed: threads give pieces back until the process ends.
+TFreeBatches& FreeBatches() {
+  static TFreeBatches* batches = new TFreeBatches;
+  return *batches;
+}
+
 void ReleaseBatch(TBatch* batch, int64_t by) noexcept {
   if (batch->Count.fetch_sub(by, std::memory_order_acq_rel) == by) {
-    std::free(batch->Memory);
+    if (!FreeBatches().Keep(batch->Memory)) std::free(batch->Memory);
     delete batch;
   }
 }
@@ -47,6 +83,7 @@ void ReleaseChunk(TChunk* chunk, int64_t by) noexcept {
 }
 
 void* NewBatchMemory() {
+  if (void* kept = FreeBatches().Take()) return kept;
   void* memory = std::aligned_alloc(kChunkBytes, kChunksPerBatch * kChunkBytes);
   if (!memory) throw std::bad_alloc();
   return memory;

@@ -3,9 +3,9 @@
 // element it reads; from the general heap each piece would cost a call of the allocator, a
 // header and, for texts, a block of at least 32 bytes, and freeing them one by one (closing
 // the project) would cost as much again. Here each thread fills a chunk of its own (64 KiB,
-// aligned to its size) piece after piece, without a lock; a piece is given back from any
-// thread, and the chunk goes back to the heap when its last piece is given back and its
-// thread has moved on to another chunk.
+// aligned to its size, cut from batches of 2 MiB) piece after piece, without a lock; a piece
+// is given back from any thread, and a batch whose pieces were all given back (once its thread
+// has moved on) serves the next batch, or goes back to the heap beyond 256 MiB of such.
 //
 // Pieces are not reused while their chunk lives: what suits rows and texts, which are made in
 // large numbers and freed together with their table, and not memory that is freed and made

@@ -1,5 +1,5 @@
-// The row arena: pieces made on one thread and given back on another, chunks going back to the
-// heap when their last piece goes, texts of every length kept apart.
+// The row arena: pieces made on one thread and given back on another, the memory of chunks whose
+// last piece went serving the next pieces, texts of every length kept apart.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -11,13 +11,19 @@
 
 #include "base/core/records/FieldStr.h"
 #include "base/core/records/RowArena.h"
+#include "platform/MemoryPolicy.h"
 
 namespace {
 
-// What the main thread's heap has handed out, in blocks and in mappings of their own.
+// What the main thread's heap has handed out, in blocks and in mappings of their own; and how
+// large it has grown.
 size_t HandedOut() {
   const struct mallinfo2 m = ::mallinfo2();
   return m.uordblks + m.hblkhd;
+}
+size_t HeapSize() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return m.arena + m.hblkhd;
 }
 
 // An object of the arena, as a bid row is.
@@ -27,20 +33,26 @@ struct TPiece : row_arena::TArenaObject {
   char Filler[300];
 };
 
-TEST(RowArena, PiecesMadeOnOneThreadAreGivenBackOnAnotherAndTheirMemoryGoesBack) {
+TEST(RowArena, PiecesGivenBackOnAnotherThreadLeaveTheirMemoryToTheNextOnes) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator keeps its own figures";
 #endif
+  platform::KeepWorkingSets();  // as every program's start-up does: batches come from the heap
   // The main thread's heap figures (another thread may have a heap of its own).
   const size_t before = HandedOut();
   std::vector<std::unique_ptr<TPiece>> pieces;
   std::vector<TFieldStr> texts;
+  pieces.reserve(150000);
   texts.reserve(150000);
-  for (int i = 0; i < 150000; ++i) {  // about 50 MB
-    pieces.push_back(std::make_unique<TPiece>(i));
-    texts.emplace_back("第" + std::to_string(i) + "项 挖一般土方");
-  }
-  EXPECT_GT(HandedOut(), before + (45u << 20));
+  auto make = [&] {
+    for (int i = 0; i < 150000; ++i) {  // about 50 MB
+      pieces.push_back(std::make_unique<TPiece>(i));
+      texts.emplace_back("第" + std::to_string(i) + "项 挖一般土方");
+    }
+  };
+  make();
+  const size_t made = HandedOut(), grown = HeapSize();
+  EXPECT_GT(made, before + (45u << 20));
   for (int i = 0; i < 150000; i += 9999) {
     EXPECT_EQ(pieces[static_cast<size_t>(i)]->Number, i);
     EXPECT_EQ(pieces[static_cast<size_t>(i)]->Filler[299], static_cast<char>(i & 0xFF));
@@ -54,10 +66,13 @@ TEST(RowArena, PiecesMadeOnOneThreadAreGivenBackOnAnotherAndTheirMemoryGoesBack)
     pieces.clear();
     texts.clear();
   }).join();
-  texts.shrink_to_fit();
-  pieces.shrink_to_fit();
-  // What stays is the chunks of the batch the main thread still fills (2 MiB).
-  EXPECT_LT(HandedOut(), before + (3u << 20)) << "the chunks went back to the heap";
+  // As many again take the memory of the first ones: the heap does not grow (what it may grow by
+  // is the batch the main thread was filling, 2 MiB).
+  make();
+  EXPECT_LT(HandedOut(), made + (3u << 20));
+  EXPECT_LT(HeapSize(), grown + (3u << 20)) << "the freed chunks served the new pieces";
+  EXPECT_EQ(pieces[149999]->Number, 149999);
+  EXPECT_EQ(texts[149999], "第149999项 挖一般土方");
 }
 
 }  // namespace
