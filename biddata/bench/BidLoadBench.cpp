@@ -1,12 +1,17 @@
-// Loads a synthetic bid file of about 100 MB of GB2312 XML in its unit files (another size in MB
-// through BID_LOAD_BENCH_MB, e.g. 25, 400 or 512; only when asked, CI runs 100), and measures the
+// Loads a synthetic bid file of 100 MiB of XML in its unit files, GB2312 as the archive holds them
+// (another size in MiB through BID_LOAD_BENCH_MB, e.g. 25, 400 or 512; only when asked, CI runs
+// 100), in the layout the shipped node dictionary reads, with that dictionary and the shipped
+// templates (share/, as the program reads them), and measures the
 // floor a load cannot beat in the same run: inflating every entry, converting it from code page
 // 936 to UTF-8, parsing it with the XML layer and touching every attribute. Each runs on two
 // files: /0 rows that repeat one set of values, /1 names, codes, texts and numbers that differ
 // row by row as in a real bid file (a repetitive file inflates and fills its tables faster and
 // hides what real files cost). BM_Load fills the standard documents made from the installed
 // ".MBDX" templates (the program's own tables and rows); BM_LoadStandIn and BM_LoadLeanRows fill
-// stand-in tables (tests/FakeBidTables.h), which leaves the loader's own cost.
+// stand-in tables (tests/FakeBidTables.h), which leaves the loader's own cost; the stand-ins
+// know the tests' node dictionary, so these two read files of the tests' layout (its size
+// counted in UTF-8, about 1.3 times the XML the archive holds) with it. The counter xml_MB is
+// MiB of XML as the archive holds it.
 // Each side first runs once untimed (a warm-up): the first use of memory a process has never
 // touched costs the system's page faults (in a virtual machine, the host's too), which a program
 // pays once and not for every file it opens, and which would otherwise fall on whichever side ran
@@ -56,12 +61,11 @@ constexpr int kUnits = 8;
 // Both sides keep their working sets as the program does.
 [[maybe_unused]] const bool kBidBenchWorkingSetsKept = (platform::KeepWorkingSets(), true);
 
-// The UTF-8 text to write: 1.28 times the size wanted in code page 936 (100 MB unless
-// BID_LOAD_BENCH_MB says otherwise).
+// The XML to write, as the archive holds it: 100 MiB unless BID_LOAD_BENCH_MB says otherwise.
 int64_t TargetBytes() {
   int64_t mb = 100;
   if (const char* text = std::getenv("BID_LOAD_BENCH_MB"); text && std::atoll(text) > 0) mb = std::atoll(text);
-  return mb * (int64_t{128} << 20) / 100;
+  return mb << 20;
 }
 
 // The untimed warm-up of each side: none with BID_LOAD_BENCH_COLD=1.
@@ -79,17 +83,24 @@ struct TBenchFile {
 
 struct TBenchFiles {
   std::string Folder = std::filesystem::temp_directory_path() / ("bid-bench-" + std::to_string(::getpid()));
-  bid_fixture::TInstalledSystem Installed{Folder, LUMTREX_SHARE_DIR};
-  TBenchFile Kinds[2];
-  const TBenchFile& Kind(int64_t varied) {
-    TBenchFile& f = Kinds[varied ? 1 : 0];
+  TBenchFile Kinds[4];
+  bid_fixture::TInstalledSystem Installed{Folder};  // the tests' dictionary, for the stand-ins
+  // A load context of `file` with the shipped dictionary and templates.
+  static TBidLoadContext Context(const std::string& file) {
+    const std::string share = LUMTREX_SHARE_DIR "/";
+    return TBidLoadContext(file, share + kBidDictionaryName, share);
+  }
+  // The file of the shipped layout, or with `tests` of the tests' layout.
+  const TBenchFile& Kind(int64_t varied, bool tests = false) {
+    TBenchFile& f = Kinds[(varied ? 1 : 0) + (tests ? 2 : 0)];
     if (f.Bid.empty()) {
       const char* given = std::getenv("BID_LOAD_BENCH_FILE");
-      if (varied && given && *given) {
+      if (varied && given && *given && !tests) {
         f.Bid = given;  // a file made elsewhere (make_sample_bid, bid_dump --make-large), not changed
       } else {
-        f.Bid = Folder + (varied ? "/varied.ZWQ" : "/large.ZWQ");
-        f.Rows = bid_fixture::BuildLargeBidFile(f.Bid, TargetBytes(), kUnits, varied != 0);
+        f.Bid = Folder + (varied ? "/varied" : "/large") + (tests ? "-tests.ZWQ" : ".ZWQ");
+        f.Rows = bid_fixture::BuildLargeBidFile(f.Bid, TargetBytes(), kUnits, varied != 0,
+                                                tests ? bid_fixture::TLargeLayout::Fixture : bid_fixture::TLargeLayout::Shipped);
       }
       platform::ZipArchive zip(f.Bid, platform::ZipOpenMode::ReadOnly);
       for (size_t i = 0; i < zip.Count(); ++i) f.XmlBytes += static_cast<int64_t>(zip.Info(i).Size);
@@ -149,7 +160,7 @@ void BM_Load(benchmark::State& state) {
   ResetPeak();
   for (auto _ : state) {
     auto set = std::make_unique<TSjDoc>();
-    TBidLoadContext context = Files().Installed.Context(file.Bid);
+    TBidLoadContext context = TBenchFiles::Context(file.Bid);
     context.WorkingSetProbe = relief.Probe();
     TBidLoader loader;
     if (!loader.Load(context, *set, false)) state.SkipWithError("load failed");
@@ -169,7 +180,7 @@ BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0)-
 
 // The whole load into stand-in tables; with `lean` rows keep no values.
 void LoadRuns(benchmark::State& state, bool lean) {
-  const TBenchFile& file = Files().Kind(state.range(0));
+  const TBenchFile& file = Files().Kind(state.range(0), true);
   fake_bid::TTable::LeanRows = lean;
   ResetPeak();
   for (auto _ : state) {

@@ -524,6 +524,9 @@ bool TBidLoader::TImpl::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool Need
   FNotes.clear();
   FProName.clear();  // each load starts with an empty ProName slot
   FXmtzProp = FGznrProp = FQdTypeProp = {};
+  FKnownNames = {};
+  FKnownCount = FNextKnown = 0;
+  FWalkDepths.clear();
   FPendingText = {};
   EmptySlots();
   FCurDoc = nullptr;
@@ -695,21 +698,17 @@ TNodeSetRec* TBidLoader::TImpl::BuildNodeSet(XmlNode element, int depth) {
 // out of its document: a file's rows then take over the memory of the nodes they came from, and
 // a large file's nodes and all its rows are never held at once.
 void TBidLoader::TImpl::WalkBidNode(XmlNode root, bool dropWalked) {
-  std::vector<int32_t> depths;  // detail depth of each node on the path from root
-  // Rows come as runs of a few element names in turn (a row, its feature and work-content
-  // lines): the entries of the names looked up last are kept, the oldest giving way.
-  struct TKnown {
-    std::string Name;
-    TNodeSetRec* Entry = nullptr;
-  };
-  std::array<TKnown, 8> known;
-  size_t knownCount = 0, nextKnown = 0;
+  // The detail depth of each node on the path from root, above what a walk this one runs within
+  // (of a nested document's file) holds.
+  std::vector<int32_t>& depths = FWalkDepths;
+  const size_t depthsFrom = depths.size();
+  // The entries of the names looked up last are kept, the oldest giving way.
   auto entryOf = [&](std::string_view name) {
-    for (size_t i = 0; i < knownCount; ++i)
-      if (known[i].Name == name) return known[i].Entry;
-    TKnown& k = known[nextKnown];
-    nextKnown = (nextKnown + 1) % known.size();
-    knownCount = std::min(knownCount + 1, known.size());
+    for (size_t i = 0; i < FKnownCount; ++i)
+      if (FKnownNames[i].Name == name) return FKnownNames[i].Entry;
+    TKnownName& k = FKnownNames[FNextKnown];
+    FNextKnown = (FNextKnown + 1) % FKnownNames.size();
+    FKnownCount = std::min(FKnownCount + 1, FKnownNames.size());
     k.Name.assign(name);
     k.Entry = FDictionary->FindNode(name);
     return k.Entry;
@@ -736,7 +735,7 @@ void TBidLoader::TImpl::WalkBidNode(XmlNode root, bool dropWalked) {
     }
     while (node && node != root && !node.NextSibling()) {
       node = node.Parent();
-      if (!depths.empty()) {
+      if (depths.size() > depthsFrom) {
         parentDepth = depths.back();
         depths.pop_back();
       }
@@ -746,6 +745,7 @@ void TBidLoader::TImpl::WalkBidNode(XmlNode root, bool dropWalked) {
     node = node.NextSibling();
     if (dropWalked) done.Parent().RemoveChild(done);
   }
+  depths.resize(depthsFrom);
 }
 
 // The steps of a file read a part at a time, in document order as WalkBidNode walks the whole
@@ -1321,7 +1321,13 @@ void TBidLoader::TImpl::RelieveForTheRest(TDoc* keep) {
       return std::find(group.begin(), group.end(), current) != group.end();
     });
   FlushFeatureText();
-  Relieve(FRelief->Plan(FWorkingSetProbe(), groups));
+  const int64_t workingSetKb = FWorkingSetProbe();
+  std::vector<TDoc*> docs = FRelief->Plan(workingSetKb, groups);
+  if (docs.empty()) return;
+  Relieve(std::move(docs));
+  // The unloaded documents' memory comes back as the unloading thread gets through them; where
+  // the next file's rows could take the process past its limit before that, the load waits.
+  if (FRelief->NearLimit(workingSetKb)) AwaitRelief();
 }
 
 // The documents go to the unmounting thread, which a load starts the first time it needs one.

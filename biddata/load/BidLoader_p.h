@@ -116,6 +116,16 @@ public:
   TPendingText FPendingText;
   std::string FLineText;  // the text of one line, built in place
   std::vector<platform::XmlAttributeText> FAttrTexts;  // the attributes of the element being read
+  // The dictionary entries of the element names WalkBidNode looked up last, for the load: rows
+  // come as runs of a few names in turn (a row, its feature and work-content lines), and a file
+  // read a part at a time is walked sibling by sibling.
+  struct TKnownName {
+    std::string Name;
+    TNodeSetRec* Entry = nullptr;
+  };
+  std::array<TKnownName, 8> FKnownNames;
+  size_t FKnownCount = 0, FNextKnown = 0;
+  std::vector<int32_t> FWalkDepths;  // WalkBidNode's path (walks nest), kept for its memory
   std::unique_ptr<TDoc> FSinglePrototype;
   std::unique_ptr<TDoc> FUnitPrototype;
   std::vector<std::string> FNotes;

@@ -17,7 +17,9 @@
 // would have grown it was taken from the freed memory, the rest of that is still free. While a
 // file is still to come, the peak stands above the working set of its boundary by what the
 // largest file takes as it is read (its text and parse beside the rows already loaded), counted
-// at the same rate.
+// at the same rate: more than a file read a part at a time takes, which leaves room for what
+// the estimate does not see (the compressed copies of the documents unloaded, freed memory the
+// heap cannot hand out again).
 #pragma once
 
 #include <cstdint>
@@ -32,7 +34,7 @@ public:
   // document files), `largestFileBytes` that of the largest of them.
   TLoadRelief(int64_t limitKb, int64_t pendingXmlBytes, int64_t largestFileBytes = 0) noexcept;
 
-  // A document's own XML file was read: `doc` holds what `bytes` of XML gave.
+  // A document's own XML file of `bytes` was read: `doc` holds what it gave.
   void Read(TDoc* doc, int64_t bytes);
   // Of the candidates (groups that go together, oldest first, each a document preceded by its
   // related document), those to unload now, with the working set at `workingSetKb` (read at a
@@ -41,6 +43,12 @@ public:
   std::vector<TDoc*> Plan(int64_t workingSetKb, const std::vector<std::vector<TDoc*>>& candidates);
 
   bool On() const noexcept { return FLimitKb > 0; }
+  // Whether the rows of the largest file still to come could take the working set
+  // `workingSetKb` past the limit before memory unloaded now comes back (the unloading runs
+  // beside the load): then the load waits for it.
+  bool NearLimit(int64_t workingSetKb) const noexcept {
+    return On() && double(workingSetKb) + FKbPerByte * double(std::min(FLargestBytes, FPendingBytes)) > double(FLimitKb);
+  }
   // The memory the load takes per byte of XML, in KB (0 until a document was read).
   double KbPerXmlByte() const noexcept { return FKbPerByte; }
 

@@ -12,54 +12,24 @@
 #include <string_view>
 #include <vector>
 
+#include "base/core/records/RowArena.h"
 #include "biddata/model/BidLoaderTargets.h"
 #include "biddata/model/CellAttribs.h"
 #include "biddata/model/RecProps.h"
 #include "tables/records/ParaCell.h"
+#include "tables/records/RowItemList.h"
 #include "tables/records/StrRec.h"
-
-// A list of owned items that is one pointer wide while empty, as nearly every row's variable
-// cells and attribute entries are: the vector is made with the first item and freed with the
-// last.
-template <class T>
-class TRowItemList {
-public:
-  using TItems = std::vector<std::unique_ptr<T>>;
-
-  size_t size() const noexcept { return FItems ? FItems->size() : 0; }
-  bool empty() const noexcept { return size() == 0; }
-  std::unique_ptr<T>& operator[](size_t i) noexcept { return (*FItems)[i]; }
-  const std::unique_ptr<T>& operator[](size_t i) const noexcept { return (*FItems)[i]; }
-  std::unique_ptr<T>* begin() noexcept { return FItems ? FItems->data() : nullptr; }
-  std::unique_ptr<T>* end() noexcept { return FItems ? FItems->data() + FItems->size() : nullptr; }
-  const std::unique_ptr<T>* begin() const noexcept { return FItems ? FItems->data() : nullptr; }
-  const std::unique_ptr<T>* end() const noexcept { return FItems ? FItems->data() + FItems->size() : nullptr; }
-  void resize(size_t n) {
-    if (n == 0) return clear();
-    if (!FItems) FItems = std::make_unique<TItems>();
-    FItems->resize(n);
-  }
-  void clear() noexcept { FItems.reset(); }
-  void swap(TRowItemList& other) noexcept { FItems.swap(other.FItems); }
-  // Takes over `items` and hands back the items held (an empty vector when there were none).
-  void swap(TItems& items) {
-    if (!FItems) {
-      if (items.empty()) return;
-      FItems = std::make_unique<TItems>();
-    }
-    FItems->swap(items);
-    if (FItems->empty()) FItems.reset();
-  }
-
-private:
-  std::unique_ptr<TItems> FItems;
-};
 
 class TGenTblBaseRec : public TAdvStrRec, public IBidLoadRow {
   LUMTREX_CLASS(TGenTblBaseRec, TAdvStrRec)
 public:
   TGenTblBaseRec();
   ~TGenTblBaseRec() override;
+
+  // Tables hold bid rows by the hundred thousand, made and freed together: they come from the
+  // row arena (RowArena.h), like the texts of their fields.
+  static void* operator new(size_t bytes) { return row_arena::TArenaObject::operator new(bytes); }
+  static void operator delete(void* row, size_t bytes) noexcept { row_arena::TArenaObject::operator delete(row, bytes); }
 
   // -- Property table ---------------------------------------------------------------------------
   // The properties of this class: ColCount, IsCount, CellCount, HideRec.

@@ -261,8 +261,38 @@ TBidLoadContext TInstalledSystem::Context(std::string file) const {
   return TBidLoadContext(std::move(file), FSys + kBidDictionaryName, FSys, AskTheBoundBox());
 }
 
-int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount, bool varied) {
+namespace {
+
+// The values of a large file's rows: the plain text, or with `varied` names, codes, texts and
+// numbers from a generator with a fixed seed, the same for every run.
+class TLargeValues {
+public:
+  explicit TLargeValues(bool varied) : FVaried(varied) {}
+  bool Varied() const noexcept { return FVaried; }
+  std::string Amount(const char* plain, double low, double high) {
+    if (!FVaried) return plain;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", std::uniform_real_distribution<double>(low, high)(FRandom));
+    return text;
+  }
+  std::string Word(std::initializer_list<const char*> words) {
+    return FVaried ? words.begin()[FRandom() % words.size()] : *words.begin();
+  }
+  // A code or name of its own per row: the plain text, or a prefix and a number.
+  std::string Numbered(std::string plain, const char* prefix, uint32_t range) {
+    return FVaried ? prefix + std::to_string(FRandom() % range) : plain;
+  }
+
+private:
+  bool FVaried;
+  std::mt19937 FRandom{20261215};
+};
+
+// The archive's "Project" and single project entries for `unitCount` unit files "@_DW<n>.xml".
+std::vector<TRawEntry> LargeProjectEntries(int unitCount, bool shipped) {
   std::string project = R"(<建设项目 项目编号="XM-900" 项目名称="大型项目" 标准名称="四川省建设工程造价电子数据标准" 版本号="1.0" 计价方式="清单计价" 数据类型="4">)";
+  if (shipped)
+    project += R"(<工程总信息 编制人="张三" 复核人="李四" 编制日期="2024-01-02"><招标信息 招标人="某公司" 招标控制价="1000000"/></工程总信息>)";
   project += "<单项工程 名称=\"大楼\" 文件名称=\"@_DX1.xml\">";
   for (int u = 0; u < unitCount; ++u)
     project += "<单位工程 名称=\"单位" + std::to_string(u) + "\" 文件名称=\"@_DW" + std::to_string(u) + ".xml\"/>";
@@ -270,21 +300,84 @@ int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unit
   std::vector<TRawEntry> entries;
   entries.push_back(Named("Project", Encoded(Declared(project, false), false), false));
   entries.push_back(Named("@_DX1.xml", Encoded(Declared(SingleXmlText(), false), false), false));
-  // Varied rows take their values from a generator with a fixed seed; plain rows the first.
-  std::mt19937 random(20261215);
-  auto amount = [&](const char* plain, double low, double high) -> std::string {
-    if (!varied) return plain;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", std::uniform_real_distribution<double>(low, high)(random));
-    return text;
-  };
-  auto word = [&](std::initializer_list<const char*> words) -> std::string {
-    return varied ? words.begin()[random() % words.size()] : *words.begin();
-  };
-  // A code or name of its own per row: the plain text, or a prefix and a number from the generator.
-  auto numbered = [&](std::string plain, const char* prefix, uint32_t range) -> std::string {
-    return varied ? prefix + std::to_string(random() % range) : plain;
-  };
+  return entries;
+}
+
+// A unit file in the layout the shipped node dictionary reads (its element and attribute names,
+// code page 936 as the producers write it) of about `targetBytes` bytes as stored: a division
+// of four bill items, each with its features, work content and two quota items of one material,
+// row after row; then a resource summary of 500 resources with a mix each. Adds the rows to `rows`.
+std::string ShippedUnitXml(int unit, int64_t targetBytes, TLargeValues& v, int64_t& rows) {
+  std::string stored = platform::Utf8ToCp936(Declared(
+      "<单位工程 名称=\"单位" + std::to_string(unit) + "\" 专业=\"建筑工程\" 工程类别=\"2\" 计税方式=\"一般计税法\">"
+      "<工程特征><特征项 编码=\"01\" 名称=\"基础类型\" 内容=\"钢筋混凝土独立基础\"/><特征项 编码=\"02\" 名称=\"结构类型\" 内容=\"框架剪力墙结构\"/></工程特征>"
+      "<分部分项工程量清单 合计=\"0\">",
+      false));
+  std::string xml = "</分部分项工程量清单><单位工程造价汇总>";
+  const char* kSummary[] = {"分部分项工程费", "措施项目费", "其他项目费", "规费", "税金", "工程造价"};
+  for (int r = 0; r < 6; ++r)
+    xml += "<费用项 序号=\"" + std::to_string(r + 1) + "\" 费用代号=\"F" + std::to_string(r + 1) + "\" 名称=\"" + kSummary[r] +
+           "\" 金额=\"" + v.Amount("100000.00", 1000, 9000000) + "\"/>";
+  xml += "</单位工程造价汇总><人材机汇总>";
+  for (int r = 0; r < 500; ++r) {
+    xml += "<人材机 序号=\"" + std::to_string(r + 1) + "\" 材料代码=\"C" + std::to_string(r) + "\" 材料名称=\"材料" + std::to_string(r) +
+           "\" 规格型号=\"" + v.Word({"P.O 42.5", "P.S 32.5", "Φ10", "Φ12", "MU10", "C30"}) + "\" 单位=\"t\" 数量=\"" + v.Amount("12.5", 0.1, 900) +
+           "\" 定额价=\"" + v.Amount("300", 1, 5000) + "\" 市场价=\"" + v.Amount("420", 1, 5000) + "\" 合价=\"" + v.Amount("5250", 1, 90000) +
+           "\" 类别=\"材料\" 供应方式=\"自行采购\" 主要材料=\"1\" 暂估材料=\"0\" 评审材料=\"0\" 甲供材料=\"0\">"
+           "<配合比明细 材料代码=\"C0\" 材料名称=\"材料0\" 单位=\"t\" 单价=\"300\" 数量=\"0.1\"/></人材机>";
+    rows += 1;
+  }
+  xml += "</人材机汇总></单位工程>";
+  const std::string tail = platform::Utf8ToCp936(xml);
+  // The bill up to the size less the summaries, a division at a time (UTF-8, then converted).
+  int item = 0, serial = 0;
+  while (static_cast<int64_t>(stored.size() + tail.size()) < targetBytes) {
+    std::string n = std::to_string(item++);
+    xml = "<分部 编码=\"01" + n + "\" 名称=\"" + v.Word({"土石方工程", "砌筑工程", "混凝土及钢筋混凝土工程", "屋面及防水工程", "装饰工程"}) + n +
+          "\" 金额=\"" + v.Amount("2500.00", 1000, 900000) + "\">";
+    rows += 1;
+    for (int q = 0; q < 4; ++q) {
+      std::string code = v.Numbered("01010100" + std::to_string(1000 + item % 1000) + std::to_string(q), "0101", 100000000);
+      xml += "<清单项目 序号=\"" + std::to_string(++serial) + "\" 项目编码=\"" + code + "\" 项目名称=\"" +
+             v.Word({"挖一般土方", "挖沟槽土方", "回填方", "余方弃置", "砖基础", "现浇构件钢筋", "矩形柱", "有梁板"}) + v.Numbered("", "", 1000) +
+             "\" 计量单位=\"" + v.Word({"m3", "m2", "t", "m"}) + "\" 工程量=\"" + v.Amount("1523.45", 1, 5000) + "\" 综合单价=\"" +
+             v.Amount("25.37", 10, 900) + "\" 综合合价=\"" + v.Amount("38649.93", 100, 900000) + "\" 人工费=\"" + v.Amount("8.04", 1, 300) +
+             "\" 材料费=\"" + v.Amount("0.05", 0, 500) + "\" 机械费=\"" + v.Amount("11.21", 0, 80) + "\" 管理费=\"" + v.Amount("3.47", 0, 40) +
+             "\" 利润=\"" + v.Amount("2.31", 0, 30) + "\" 人工费合价=\"" + v.Amount("6956.21", 10, 90000) + "\" 机械费合价=\"" +
+             v.Amount("9698.89", 0, 90000) + "\" 主要清单=\"" + v.Word({"0", "1"}) + "\" 评审清单=\"0\" 暂估清单=\"0\">"
+             "<项目特征><特征 特征名称=\"土壤类别\" 特征值=\"" + v.Word({"三类土", "二类土", "四类土"}) + "\"/>"
+             "<特征 特征名称=\"挖土深度\" 特征值=\"" + v.Word({"2m以内", "4m以内", "6m以内"}) + "\"/>"
+             "<特征 特征名称=\"弃土运距\" 特征值=\"" + v.Numbered("由投标人根据施工现场实际情况自行考虑", "运距", 50) + (v.Varied() ? "km\"/>" : "\"/>") +
+             "</项目特征><工作内容><内容项 内容=\"排地表水；\"/><内容项 内容=\"土方开挖；\"/><内容项 内容=\"场内运输；\"/></工作内容>";
+      rows += 1;
+      for (int d = 0; d < 2; ++d) {
+        xml += "<定额子目 定额编号=\"" + v.Numbered("AA000" + std::to_string(d + 1), "A", 99999) + "\" 定额名称=\"" +
+               v.Word({"挖一般土方", "挖沟槽土方", "人工挖基坑", "现浇混凝土", "钢筋制作安装"}) + v.Numbered(" 机械", " ", 100) +
+               "\" 单位=\"100m3\" 工程量=\"" + v.Amount("15.2345", 0.1, 50) + "\" 综合单价=\"" + v.Amount("1268.50", 100, 9000) +
+               "\" 综合合价=\"" + v.Amount("19324.97", 100, 90000) + "\" 人工费=\"" + v.Amount("512.30", 10, 5000) + "\" 材料费=\"" +
+               v.Amount("120.00", 0, 5000) + "\" 机械费=\"" + v.Amount("380.40", 0, 5000) + "\" 管理费=\"" + v.Amount("89.10", 0, 900) +
+               "\" 利润=\"" + v.Amount("59.40", 0, 600) + "\" 单价构成文件=\"JZ\">"
+               "<定额材料 材料代码=\"" + v.Numbered("C00013", "C", 99999) + "\" 材料名称=\"" +
+               v.Word({"水", "中砂", "碎石", "水泥 32.5", "标准砖"}) + "\" 单位=\"m3\" 消耗量=\"" + v.Amount("0.125", 0.01, 20) +
+               "\" 数量=\"" + v.Amount("1.904", 0.01, 99) + "\" 单价=\"" + v.Amount("4.50", 0.1, 900) + "\" 合价=\"" +
+               v.Amount("8.57", 0.1, 9000) + "\"/></定额子目>";
+        rows += 2;
+      }
+      xml += "</清单项目>";
+    }
+    xml += "</分部>";
+    stored += platform::Utf8ToCp936(xml);
+  }
+  stored += tail;
+  return stored;
+}
+
+}  // namespace
+
+int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount, bool varied, TLargeLayout layout) {
+  const bool shipped = layout == TLargeLayout::Shipped;
+  std::vector<TRawEntry> entries = LargeProjectEntries(unitCount, shipped);
+  TLargeValues v(varied);
   int64_t rows = 0;
   int64_t perUnit = targetBytes / std::max(unitCount, 1);
   // Rows as the producing programs write them: every amount of the price build-up on the bill
@@ -292,37 +385,41 @@ int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unit
   // in words, two quota items of one material each, and a resource summary.
   const std::string money = R"( 人工费="1234.56" 材料费="2345.67" 机械费="345.78" 管理费="123.45" 利润="98.76" 风险费="12.34" 暂估价="0" 规费="45.67" 税金="89.01")";
   for (int u = 0; u < unitCount; ++u) {
+    if (shipped) {
+      entries.push_back(Named("@_DW" + std::to_string(u) + ".xml", ShippedUnitXml(u, perUnit, v, rows), false));
+      continue;
+    }
     std::string xml = "<单位工程 名称=\"单位" + std::to_string(u) + "\" 专业=\"土建\"><分部分项清单 合计=\"0\">";
     int item = 0;
     while (static_cast<int64_t>(xml.size()) < perUnit) {
       std::string n = std::to_string(item++);
-      xml += "<分部 编码=\"01" + n + "\" 名称=\"" + word({"土石方工程", "砌筑工程", "混凝土及钢筋混凝土工程", "屋面及防水工程", "装饰工程"}) +
-             n + "\" 合价=\"" + amount("2500.00", 1000, 900000) + "\" 备注=\"\">";
+      xml += "<分部 编码=\"01" + n + "\" 名称=\"" + v.Word({"土石方工程", "砌筑工程", "混凝土及钢筋混凝土工程", "屋面及防水工程", "装饰工程"}) +
+             n + "\" 合价=\"" + v.Amount("2500.00", 1000, 900000) + "\" 备注=\"\">";
       rows += 1;
       for (int q = 0; q < 4; ++q) {
-        std::string code = numbered("01010100" + std::to_string(1000 + item % 1000) + std::to_string(q), "0101", 100000000);
+        std::string code = v.Numbered("01010100" + std::to_string(1000 + item % 1000) + std::to_string(q), "0101", 100000000);
         xml += "<清单项目 项目编码=\"" + code + "\" 项目名称=\"" +
-               word({"挖一般土方", "挖沟槽土方", "回填方", "余方弃置", "砖基础", "现浇构件钢筋", "矩形柱", "有梁板"}) +
-               numbered("", "", 1000) + "\" 单位=\"m3\" 工程量=\"" + amount("1523.45", 1, 5000) + "\" 综合单价=\"" + amount("25.37", 10, 900) +
-               "\" 综合合价=\"" + amount("38649.93", 100, 900000) + "\" "
+               v.Word({"挖一般土方", "挖沟槽土方", "回填方", "余方弃置", "砖基础", "现浇构件钢筋", "矩形柱", "有梁板"}) +
+               v.Numbered("", "", 1000) + "\" 单位=\"m3\" 工程量=\"" + v.Amount("1523.45", 1, 5000) + "\" 综合单价=\"" + v.Amount("25.37", 10, 900) +
+               "\" 综合合价=\"" + v.Amount("38649.93", 100, 900000) + "\" "
                "主要清单=\"1\" 最高限价=\"26.00\" 计量规则=\"按设计图示尺寸以体积计算\"" + money + ">"
-               "<清单特征><特征项 特征名称=\"土壤类别\" 特征值=\"" + word({"三类土", "二类土", "四类土"}) + "\"/>"
-               "<特征项 特征名称=\"挖土深度\" 特征值=\"" + word({"2m以内", "4m以内", "6m以内"}) + "\"/>"
-               "<特征项 特征名称=\"弃土运距\" 特征值=\"" + numbered("由投标人根据施工现场实际情况自行考虑", "运距", 50) + (varied ? "km\"/>" : "\"/>") + "</清单特征>"
+               "<清单特征><特征项 特征名称=\"土壤类别\" 特征值=\"" + v.Word({"三类土", "二类土", "四类土"}) + "\"/>"
+               "<特征项 特征名称=\"挖土深度\" 特征值=\"" + v.Word({"2m以内", "4m以内", "6m以内"}) + "\"/>"
+               "<特征项 特征名称=\"弃土运距\" 特征值=\"" + v.Numbered("由投标人根据施工现场实际情况自行考虑", "运距", 50) + (v.Varied() ? "km\"/>" : "\"/>") + "</清单特征>"
                "<清单工作内容><内容项 内容=\"排地表水\"/><内容项 内容=\"土方开挖\"/><内容项 内容=\"场内运输\"/></清单工作内容>";
         rows += 1;
         for (int d = 0; d < 2; ++d) {
-          xml += "<定额子目 定额编号=\"" + numbered("AA000" + std::to_string(d + 1), "A", 99999) +
-                 "\" 定额名称=\"" + word({"挖一般土方", "挖沟槽土方", "人工挖基坑", "现浇混凝土", "钢筋制作安装"}) + numbered(" 机械", " ", 100) +
-                 "\" 单位=\"100m3\" 工程量=\"" + amount("15.2345", 0.1, 50) +
-                 "\" 单价构成文件=\"P1\" 综合单价=\"" + amount("1268.50", 100, 9000) + "\" 综合合价=\"" + amount("19324.97", 100, 90000) + "\""
+          xml += "<定额子目 定额编号=\"" + v.Numbered("AA000" + std::to_string(d + 1), "A", 99999) +
+                 "\" 定额名称=\"" + v.Word({"挖一般土方", "挖沟槽土方", "人工挖基坑", "现浇混凝土", "钢筋制作安装"}) + v.Numbered(" 机械", " ", 100) +
+                 "\" 单位=\"100m3\" 工程量=\"" + v.Amount("15.2345", 0.1, 50) +
+                 "\" 单价构成文件=\"P1\" 综合单价=\"" + v.Amount("1268.50", 100, 9000) + "\" 综合合价=\"" + v.Amount("19324.97", 100, 90000) + "\""
                  " 取费专业=\"建筑工程\" 换算信息=\"\" 调整系数=\"1.00\" 定额人工费=\"512.30\" 定额材料费=\"120.00\" 定额机械费=\"380.40\"" +
                  money + ">";
           rows += 1;
           for (int m = 0; m < 1; ++m) {
-            xml += "<定额材料 材料代码=\"" + numbered("C00" + std::to_string(m + 1), "C", 9999) +
-                   "\" 材料名称=\"" + word({"水", "中砂", "碎石", "水泥 32.5", "标准砖"}) + "\" 规格型号=\"综合\" 单位=\"m3\" 材料类别=\"材料\" 消耗量=\"0.125\" 数量=\"" + amount("1.904", 0.01, 99) + "\" "
-                   "定额价=\"4.00\" 单价=\"4.50\" 合价=\"" + amount("8.57", 0.1, 9000) + "\" 暂估标志=\"0\" 主材标志=\"0\" 甲供标志=\"0\" 损耗率=\"0\"/>";
+            xml += "<定额材料 材料代码=\"" + v.Numbered("C00" + std::to_string(m + 1), "C", 9999) +
+                   "\" 材料名称=\"" + v.Word({"水", "中砂", "碎石", "水泥 32.5", "标准砖"}) + "\" 规格型号=\"综合\" 单位=\"m3\" 材料类别=\"材料\" 消耗量=\"0.125\" 数量=\"" + v.Amount("1.904", 0.01, 99) + "\" "
+                   "定额价=\"4.00\" 单价=\"4.50\" 合价=\"" + v.Amount("8.57", 0.1, 9000) + "\" 暂估标志=\"0\" 主材标志=\"0\" 甲供标志=\"0\" 损耗率=\"0\"/>";
             rows += 1;
           }
           xml += "</定额子目>";
@@ -334,8 +431,8 @@ int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unit
     xml += "</分部分项清单><工料机汇总>";
     for (int r = 0; r < 500; ++r) {
       xml += "<工料机 材料代码=\"C" + std::to_string(r) + "\" 材料名称=\"材料" + std::to_string(r) +
-             "\" 规格型号=\"" + word({"P.O 42.5", "P.S 32.5", "Φ10", "Φ12", "MU10", "C30"}) + "\" 单位=\"t\" 数量=\"" + amount("12.5", 0.1, 900) +
-             "\" 定额价=\"" + amount("300", 1, 5000) + "\" 市场价=\"" + amount("420", 1, 5000) + "\" 主要材料=\"1\">"
+             "\" 规格型号=\"" + v.Word({"P.O 42.5", "P.S 32.5", "Φ10", "Φ12", "MU10", "C30"}) + "\" 单位=\"t\" 数量=\"" + v.Amount("12.5", 0.1, 900) +
+             "\" 定额价=\"" + v.Amount("300", 1, 5000) + "\" 市场价=\"" + v.Amount("420", 1, 5000) + "\" 主要材料=\"1\">"
              "<配比明细 材料代码=\"C0\" 数量=\"0.1\"/></工料机>";
       rows += 1;
     }

@@ -87,12 +87,19 @@ private:
   std::string FSys;
 };
 
-// A synthetic bid file of about `targetBytes` of unit-project XML (UTF-8 size; about 0.7 of it
-// in GB2312) spread over `unitCount` unit projects; returns the number of table rows written
-// (divisions, bill items, quota items, materials and resources). The rows repeat the same
-// values (the entries deflate over 100:1); with `varied` names, codes, texts, quantities and
+// The element and attribute names of a large bid file: the tests' node dictionary's
+// (DictionaryText), or the layout the dictionary the installation ships reads
+// (share/LoadXmlDictionarySet_QD.xml: "分部分项工程量清单", "项目特征", "人材机汇总" …).
+enum class TLargeLayout { Fixture, Shipped };
+
+// A synthetic bid file spread over `unitCount` unit projects; returns the number of table rows
+// written (divisions, bill items, quota items, materials and resources). In the fixture's layout
+// `targetBytes` is the unit projects' XML as UTF-8 (about 0.7 of it as the archive holds it, in
+// GB2312); in the shipped layout it is their XML as the archive holds it. The rows repeat the
+// same values (the entries deflate over 100:1); with `varied` names, codes, texts, quantities and
 // prices vary from row to row as in a real bid file, the same for every run.
-int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount, bool varied = false);
+int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount, bool varied = false,
+                          TLargeLayout layout = TLargeLayout::Fixture);
 
 // A bid file the program must refuse, as a user may pick one: not an archive, cut short, a
 // ZWQX whose bid file is none, a "Project" the pre-check turns down, an archive whose entries

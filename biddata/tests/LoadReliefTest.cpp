@@ -73,6 +73,28 @@ TEST(LoadRelief, UnloadsWhatTheRestOfTheLoadNeedsAndNoMore) {
   }
 }
 
+// Near the limit the load waits for the documents it unloads: when the rows of the largest file
+// still to come could take the working set past the limit (at 100 MB a MiB).
+TEST(LoadRelief, IsNearTheLimitWhenTheLargestFileToComeCouldPassIt) {
+  struct TCase {
+    const char* Name;
+    int64_t LimitMB, PendingUnits, LargestUnits, WorkingSetMB;
+    bool Near;
+  };
+  const TCase cases[] = {
+      {"the largest file to come fits", 1000, 4, 1, 850, false},
+      {"the largest file to come would pass the limit", 1000, 4, 2, 850, true},
+      {"nothing to come", 1000, 0, 2, 950, false},
+      {"the relief switched off", 0, 4, 2, 5000, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLoad load(c.LimitMB, c.PendingUnits, c.LargestUnits);
+    load.Relief.Plan(600 * kMB, {});  // measures the rate: 100 MB a MiB
+    EXPECT_EQ(load.Relief.NearLimit(c.WorkingSetMB * kMB), c.Near);
+  }
+}
+
 // The memory a byte of XML takes is measured from the first boundary after 1 MiB of files was
 // read, once 1 MiB more was read: before, the plan unloads nothing, however far over the limit.
 // A small first file leaves out what the first large one takes once (its text and parse): counted

@@ -15,6 +15,8 @@ constexpr uintptr_t kHugePageSize = uintptr_t{2} << 20;
 
 // The end of the heap range already advised (0: KeepWorkingSets has not run).
 std::atomic<uintptr_t> gAdvisedHeapEnd{0};
+// The heap's end when KeepWorkingSets ran.
+std::atomic<uintptr_t> gKeptHeapEnd{0};
 
 uintptr_t HeapEnd() noexcept { return reinterpret_cast<uintptr_t>(::sbrk(0)); }
 
@@ -26,6 +28,8 @@ void KeepWorkingSets() noexcept {
   ::mallopt(M_ARENA_MAX, 1);
   ::mallopt(M_TOP_PAD, static_cast<int>(kHeapGrowthStep));
   uintptr_t expected = 0;
+  gKeptHeapEnd.compare_exchange_strong(expected, HeapEnd());
+  expected = 0;
   gAdvisedHeapEnd.compare_exchange_strong(expected, (HeapEnd() + kHugePageSize - 1) & ~(kHugePageSize - 1));
 }
 
@@ -33,6 +37,7 @@ void AdviseHugeHeapPages() noexcept {
   const uintptr_t from = gAdvisedHeapEnd.load(std::memory_order_relaxed);
   if (from == 0) return;
   const uintptr_t end = HeapEnd() & ~(kHugePageSize - 1);
+  if (end < gKeptHeapEnd.load(std::memory_order_relaxed) + kHugePagesFrom) return;
   if (end <= from) {
     // A heap given back in part is advised again from its new end as it grows.
     if (end < from && end != 0) gAdvisedHeapEnd.store(end, std::memory_order_relaxed);

@@ -30,7 +30,11 @@ void KeepWorkingSets() noexcept;
 // pages where the system gives them on request: one page fault for 2 MiB instead of 512, which
 // is most of the cost of fresh memory on a virtual machine. Work that builds hundreds of
 // megabytes (a load of bid data) calls it as it goes; a call costs nothing while the heap has
-// not grown by a whole huge page. Nothing before KeepWorkingSets.
+// not grown by a whole huge page. Nothing before KeepWorkingSets, and nothing before the heap
+// has grown by kHugePagesFrom: a huge page at each growing end of the heap is only partly
+// used, which adds up to 4 MB to the peak, a twentieth of a load of 25 MiB of XML (whose time
+// huge pages would cut by about a tenth); larger loads take the time.
+inline constexpr size_t kHugePagesFrom = size_t{64} << 20;
 void AdviseHugeHeapPages() noexcept;
 
 }  // namespace platform

@@ -60,7 +60,8 @@ TEST(MemoryPolicy, ABlockAWorkerFreedServesTheNextBlockOfAnotherThread) {
 }
 
 // The memory the heap grew by while small blocks were made is marked for huge pages once the
-// work advises it ("hg" among the flags of its mapping).
+// work advises it ("hg" among the flags of its mapping) and the heap has grown by
+// kHugePagesFrom.
 TEST(MemoryPolicy, HeapGrowthIsAdvisedForHugePages) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator replaces the C library's, whose policy this is";
@@ -69,9 +70,10 @@ TEST(MemoryPolicy, HeapGrowthIsAdvisedForHugePages) {
     GTEST_SKIP() << "this system has no huge pages";
   KeepWorkingSets();
   std::vector<void*> blocks;
-  for (int i = 0; i < 24 * 1024; ++i) blocks.push_back(std::malloc(4000));  // about 96 MB
+  const size_t count = (kHugePagesFrom + (size_t{64} << 20)) / 4000;  // 64 MiB past the threshold
+  for (size_t i = 0; i < count; ++i) blocks.push_back(std::malloc(4000));
   AdviseHugeHeapPages();
-  const auto probe = reinterpret_cast<uintptr_t>(blocks[blocks.size() / 2]);
+  const auto probe = reinterpret_cast<uintptr_t>(blocks[blocks.size() - 1000]);
   std::ifstream smaps("/proc/self/smaps");
   std::string line, flags;
   bool inside = false;

@@ -767,6 +767,11 @@ private:
   bool SkipName() {
     if (FP == FEnd || !Is(*FP, 2)) return false;
     ++FP;
+    // Chinese names are bytes of 0x80 and above, all name characters: eight at a time.
+    for (uint64_t word = 0; FEnd - FP >= 8; FP += 8) {
+      std::memcpy(&word, FP, 8);
+      if ((word & 0x8080808080808080u) != 0x8080808080808080u) break;
+    }
     while (FP != FEnd && Is(*FP, 4)) ++FP;
     return true;
   }

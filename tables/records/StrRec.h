@@ -18,6 +18,7 @@
 
 #include "base/core/records/RecordFields.h"
 #include "tables/grid/TableField.h"
+#include "tables/records/RowItemList.h"
 
 // The kind of a row record (one byte).
 enum TDataType : uint8_t { dtNone, dtEmpty, dtSpace, dtData, dtSubData, dtSubTotal, dtTotal, dtEnd };
@@ -38,7 +39,8 @@ inline std::atomic<uint64_t> RowLayoutEpoch{0};
 class TStrRec : public TDataPacket {
   LUMTREX_CLASS(TStrRec, TDataPacket)
 public:
-  using TChildList = std::vector<std::unique_ptr<TStrRec>>;
+  // One pointer wide while the record has no child (nearly every row of a large table).
+  using TChildList = TRowItemList<TStrRec>;
 
   TStrRec() = default;
   ~TStrRec() override;

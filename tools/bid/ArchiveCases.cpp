@@ -10,7 +10,8 @@
 //   total-over-4gib   4097 entries of 1 MiB each besides the bid file's own: over 4 GiB together
 //   lying-directory   "Project" inflates to 1 GiB while the directory claims its real text only
 //   ratio-1000        the unit file "@_DW1.xml" inflates about 1000 times its stored size
-//   legit-200mib      a real bid file whose unit file is 200 MiB of varied rows (about 20:1)
+//   legit-200mib      a real bid file whose unit file is 200 MiB of varied rows of the shipped
+//                     layout (about 5:1)
 // With --check the exit code is 1 unless every hostile case is refused within 1 s of processor
 // time (user and system, which a busy machine does not stretch as it stretches wall time;
 // --max-cpu sets another bound) and 100 MB (--max-mb), and the legitimate file loads. Exit code 2: wrong command line, or a case could not be made
@@ -174,8 +175,8 @@ const TCase kCases[] = {
      }},
     {"legit-200mib", false,
      [](const std::string& path, const std::string&) {
-       // 255 MiB of UTF-8 text are 200 MiB in code page 936, as the archive holds them.
-       bid_fixture::BuildLargeBidFile(path, 255 * kMiB, 1, true);
+       // 200 MiB of XML in code page 936, as the archive holds them, in the shipped layout.
+       bid_fixture::BuildLargeBidFile(path, 200 * kMiB, 1, true, bid_fixture::TLargeLayout::Shipped);
      }},
 };
 

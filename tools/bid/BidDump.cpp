@@ -2,21 +2,25 @@
 // tables (made from the ".MBDX" templates) and prints the header, the project tree and the
 // document tree with row counts and totals.
 //
-//   bid_dump [--sys FOLDER | --program-dir FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX
+//   bid_dump [--sys FOLDER | --program-dir FOLDER | --test-dictionary] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX
 //   bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]
 //   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS [--varied]
 //   bid_dump --make-broken FOLDER
 //   bid_dump --floor [--peak] FILE.ZWQ
 //
-// Without --sys a temporary folder gets the fixture's dictionary and captions and the
-// installation's templates from share/. --program-dir loads with the installation files that a
-// LumtrexPrinter in that folder reads (its system folder, found as the program finds it). The run's settings and ZWQX copies live in that
-// temporary folder too, which every run removes, also after a failure. With --peak the last
+// A file loads with the node dictionary, captions and templates the program reads: its system
+// folder, found as the program finds it (the sources' share/ for a tool of the build tree).
+// --sys names another folder of them; --program-dir loads with the installation files that a
+// LumtrexPrinter in that folder reads; --test-dictionary with the tests' dictionary and
+// captions (the layout of --make-fixture files) and the installation's templates, written to a
+// temporary folder. The run's settings and ZWQX copies live in a temporary folder too, which
+// every run removes, also after a failure. With --peak the last
 // line gives the run's peak resident memory ("peak memory: <n> kB", the process's VmHWM), and
 // a line before it what the load's memory relief read ("memory relief: <n> checks, highest
 // working set read <n> kB, limit <n> MB").
-// --make-large writes rows that repeat one set of values; with --varied names, codes, texts and
-// numbers differ from row to row, as in a real bid file.
+// --make-large writes MEGABYTES MiB of unit-project XML (as the archive holds it, in GB2312) in
+// the layout the shipped dictionary reads, rows that repeat one set of values; with --varied
+// names, codes, texts and numbers differ from row to row, as in a real bid file.
 // --floor does only what no load can do without: inflates every entry, converts it to UTF-8,
 // parses it and touches every attribute (what a load is measured against).
 // --make-broken writes the bid files the program must refuse into FOLDER and prints one line
@@ -72,7 +76,7 @@ namespace fs = std::filesystem;
 constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: bid_dump [--sys FOLDER | --program-dir FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX\n"
+    "usage: bid_dump [--sys FOLDER | --program-dir FOLDER | --test-dictionary] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX\n"
     "       bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]\n"
     "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS [--varied]\n"
     "       bid_dump --make-broken FOLDER\n"
@@ -297,7 +301,7 @@ struct TOptions {
   std::string Sys, ProgramDir, File, Make, Large, Broken;
   std::string LargeMegabytes, LargeUnits;
   bool Rows = false, Quiet = false, Peak = false, Utf8Names = false, Utf8Project = false, Stored = false;
-  bool Varied = false, Floor = false;
+  bool Varied = false, Floor = false, TestDictionary = false;
 };
 
 // Reads the command line; nullopt after a usage message.
@@ -325,6 +329,7 @@ std::optional<TOptions> ParseArgs(int argc, char** argv, int& rc) {
     else if (a == "--stored") o.Stored = true;
     else if (a == "--varied") o.Varied = true;
     else if (a == "--floor") o.Floor = true;
+    else if (a == "--test-dictionary") o.TestDictionary = true;
     else if (a == "--make-fixture") ok = value(o.Make);
     else if (a == "--make-broken") ok = value(o.Broken);
     else if (a == "--make-large") ok = value(o.Large) && value(o.LargeMegabytes) && value(o.LargeUnits);
@@ -342,6 +347,12 @@ std::optional<TOptions> ParseArgs(int argc, char** argv, int& rc) {
   }
   if (o.File.empty() && o.Make.empty() && o.Large.empty() && o.Broken.empty()) {
     std::cerr << kUsage;
+    rc = kExitUsage;
+    return std::nullopt;
+  }
+  if (!o.File.empty() && int(!o.Sys.empty()) + int(!o.ProgramDir.empty()) + int(o.TestDictionary) > 1) {
+    std::cerr << "bid_dump: --sys, --program-dir and --test-dictionary each name the installation: give one\n"
+              << kShortUsage;
     rc = kExitUsage;
     return std::nullopt;
   }
@@ -363,7 +374,8 @@ int MakeLarge(const TOptions& o) {
     std::error_code ec;
     fs::remove(aside, ec);
   });
-  int64_t n = bid_fixture::BuildLargeBidFile(aside, *mb << 20, static_cast<int>(*units), o.Varied);
+  int64_t n = bid_fixture::BuildLargeBidFile(aside, *mb << 20, static_cast<int>(*units), o.Varied,
+                                             bid_fixture::TLargeLayout::Shipped);
   fs::rename(aside, o.Large);
   std::cout << "wrote " << o.Large << " with " << n << " rows\n";
   return kExitOk;
@@ -400,13 +412,17 @@ int Dump(const TOptions& o, const std::string& workFolder) {
     dictionary = program.System() + "LoadXmlDictionarySet_QD.xml";
     templates = program.MbDef();
     if (!o.Quiet) std::cout << "system folder " << program.System() << "\n";
-  } else if (o.Sys.empty()) {
+  } else if (o.TestDictionary) {
     installed = std::make_unique<bid_fixture::TInstalledSystem>(workFolder + "sys", LUMTREX_SHARE_DIR);
-    dictionary = installed->Sys() + "LoadXmlDictionarySet_QD.xml";
+    dictionary = installed->Sys() + kBidDictionaryName;
     templates = installed->Sys();
-  } else {
-    dictionary = o.Sys + "/LoadXmlDictionarySet_QD.xml";
+  } else if (!o.Sys.empty()) {
+    dictionary = o.Sys + "/" + kBidDictionaryName;
     templates = o.Sys + "/";
+  } else {
+    // The program's own system folder and templates, as its open command reads them.
+    dictionary = SysDir().System() + kBidDictionaryName;
+    templates = SysDir().MbDef();
   }
   DumpBox() = std::make_shared<TPrintingBox>(o.Quiet);
   const std::shared_ptr<TPrintingBox> box = DumpBox();
@@ -440,7 +456,13 @@ int Dump(const TOptions& o, const std::string& workFolder) {
       std::cout << std::string(2 * r->deep, ' ') << r->GcName << " [" << r->FileName << "] "
                 << (r->FileExists ? "present" : "MISSING") << "\n";
     }
-  TSjDoc set;
+  // The loaded documents stay until the process ends, which gives their memory back at once,
+  // as a compiler leaves its own to the system: freeing every row of a large project one by
+  // one (closing it) would add a tenth to the run, and the tool's run is the opening of a file.
+  // Held by a static pointer, they are not taken for a leak.
+  static TSjDoc* keptUntilExit = nullptr;
+  keptUntilExit = new TSjDoc;
+  TSjDoc& set = *keptUntilExit;
   set.SetTableSettings(ProcessTableSettings());  // as the program's window hands them
   bool loaded = false;
   std::optional<bid_fixture::TReliefWatch> relief;

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The check tool run as a user runs it: exit codes, one-line errors, ZWQX files, captions,
-quiet mode, and nothing left behind in the temporary folder or the user's settings.
+quiet mode, and nothing left behind in the temporary folder or the user's settings. Files of
+the shipped layout (the sample of share/examples/, --make-large files) load with the
+dictionary the program ships, without an option; the fixture's files with --test-dictionary.
 
 usage: bid_dump_test.py BID_DUMP MAKE_BID_TEMPLATES
 """
@@ -52,11 +54,18 @@ with tempfile.TemporaryDirectory() as root:
     with open(broken, "wb") as f:
         f.write(b"PK\x03\x04garbage")
 
+    large = os.path.join(files, "large.ZWQ")
+    sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share", "examples",
+                          "sample-tender.ZWQ")
+    T = "--test-dictionary"
     # (arguments, exit code, text on stdout, text on stderr)
     cases = [
-        ([zwq], 0, "分部分项清单 Q_JJB (25002)", ""),
-        ([zwq], 0, "summary: " + zwq + ": passed, loaded 3 documents", ""),
-        ([zwqx], 0, "清单表 QDMX (25003): 5 rows, total 分部分项清单=250.00", ""),
+        ([T, zwq], 0, "分部分项清单 Q_JJB (25002)", ""),
+        ([T, zwq], 0, "summary: " + zwq + ": passed, loaded 3 documents", ""),
+        ([T, zwqx], 0, "清单表 QDMX (25003): 5 rows, total 分部分项清单=250.00", ""),
+        (["--make-large", large, "1", "2", "--varied"], 0, "wrote " + large, ""),
+        (["--sys", files, T, zwq], 2, "", "give one"),
+        (["--program-dir", files, T, zwq], 2, "", "give one"),
         ([no_project], 1, "summary: " + no_project + ": refused", ""),
         (["--help"], 0, "usage: bid_dump", ""),
         (["--bogus"], 2, "", "unknown option '--bogus'"),
@@ -95,11 +104,30 @@ with tempfile.TemporaryDirectory() as root:
     check("load:" not in out, "a refused file is not loaded")
 
     # Quiet mode: the summary only.
-    rc, out, err = run("--quiet", zwq)
+    rc, out, err = run("--quiet", T, zwq)
     check(rc == 0 and out.splitlines() == ["summary: " + zwq + ": passed, loaded 3 documents"], "quiet: %r" % out)
 
+    # Files of the shipped layout, as a user has them, load with the shipped dictionary without an
+    # option: every bill row, the resource summary, and no note of a field the tables lack.
+    for path in (sample, large):
+        rc, out, err = run(path)
+        name = os.path.basename(path)
+        bills = [int(line.split(": ")[1].split(" rows")[0]) for line in out.splitlines()
+                 if "清单表 QDMX (25003): " in line]
+        check(rc == 0 and "load: ok" in out, f"{name} loads with the shipped dictionary: {err!r}")
+        check(sum(bills) > 0, f"{name}: bill rows are loaded: {bills!r}")
+        check("不存在" not in out and "note:" not in out, f"{name}: no load notes: " +
+              repr([line for line in out.splitlines() if "note" in line][:3]))
+        rc, out, err = run(T, path)
+        bills = [line for line in out.splitlines() if "清单表 QDMX (25003): " in line and " 0 rows" not in line]
+        check(rc == 0 and not bills, f"{name} with --test-dictionary: no bill row, as the fixture's dictionary reads it")
+    # The size of a large file is its XML as the archive holds it (MiB of GB2312 text).
+    with zipfile.ZipFile(large) as z:
+        xml = sum(i.file_size for i in z.infolist())
+    check(abs(xml - (1 << 20)) < (64 << 10), "a 1 MiB --make-large file holds 1 MiB of XML: %d" % xml)
+
     # Rows: captions beside property names, CR and LF escaped so a row stays one line.
-    rc, out, err = run("--rows", zwq)
+    rc, out, err = run("--rows", T, zwq)
     check("Xmbm(编码/项目编码/定额编号/材料代码)=010101001001 Xmmc(名称/项目名称/定额名称)=平整场地" in out, "row captions")
     row = [line for line in out.splitlines() if "平整场地" in line and "Xmtz" in line]
     check(len(row) == 1 and "\\r" in row[0], "a row with a multi-line feature stays on one line")

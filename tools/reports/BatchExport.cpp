@@ -1,8 +1,10 @@
 // batch_export: a test tool that loads a bid file as the program does and exports the reports
 // of a template folder, ticked for every project with a bill, through the batch run: one PDF
-// with an outline, one .xls and one .xlsx workbook with a contents sheet. With --program-dir it
-// reads the installation of the program in that folder and registers the spreadsheet server
-// that ships there as the program does. See README.md.
+// with an outline, one .xls and one .xlsx workbook with a contents sheet. It reads the bid file
+// with the installation the program reads (the sources' share/ for a tool of the build tree);
+// with --program-dir the installation of the program in that folder, registering the
+// spreadsheet server that ships there as the program does; with --test-dictionary the tests'
+// node dictionary and captions (the layout of the --make-fixture file). See README.md.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -71,10 +73,11 @@ constexpr int kSomeLeftOut = 3;
 
 int Usage() {
   std::cerr << "usage: batch_export FILE.ZWQ TEMPLATE_FOLDER OUT_FOLDER [--name NAME] [--tabulex LIBRARY]\n"
-               "                    [--program-dir FOLDER]\n"
+               "                    [--program-dir FOLDER | --test-dictionary]\n"
                "       batch_export FILE.ZWQ --set OUT_FOLDER [--name NAME] [--tabulex LIBRARY] [--program-dir FOLDER]\n"
                "                    (the report set of the installation, every report of every document)\n"
-               "       batch_export --make-fixture FOLDER   (writes FOLDER/fixture.ZWQ and FOLDER/templates/)\n"
+               "       batch_export --make-fixture FOLDER   (writes FOLDER/fixture.ZWQ and FOLDER/templates/;\n"
+               "                    the file is of the tests' layout: export it with --test-dictionary)\n"
                "       batch_export --make-templates FILE.ZWQ FOLDER [--program-dir FOLDER]\n"
                "                    (writes report templates of FILE's bill into FOLDER)\n";
   return 2;
@@ -120,7 +123,7 @@ int main(int argc, char** argv) {
   // What writes when it is let go (the report catalogue's cache) goes before static teardown.
   auto release = platform::ScopeExit([] { platform::ReleaseProcessObjects(); });
   std::string make, name = "报表", tabulex, programDir;
-  bool makeTemplates = false, reportSet = false;
+  bool makeTemplates = false, reportSet = false, testDictionary = false;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -130,10 +133,12 @@ int main(int argc, char** argv) {
     else if (a == "--name" && i + 1 < argc) name = argv[++i];
     else if (a == "--tabulex" && i + 1 < argc) tabulex = fs::absolute(argv[++i]).string();  // registered as a whole path
     else if (a == "--program-dir" && i + 1 < argc) programDir = argv[++i];
+    else if (a == "--test-dictionary") testDictionary = true;
     else if (!a.empty() && a[0] != '-') args.push_back(a);
     else return Usage();
   }
   if (make.empty() && args.size() != (makeTemplates || reportSet ? 2u : 3u)) return Usage();
+  if (testDictionary && !programDir.empty()) return Usage();
   // The run's own folder (installation files, ZWQX copies), private and removed at the end
   // whatever happens.
   std::string temp = (fs::temp_directory_path() / "batch-export-XXXXXX").string();
@@ -150,14 +155,17 @@ int main(int argc, char** argv) {
   try {
     std::unique_ptr<bid_fixture::TInstalledSystem> installed;
     std::pair<std::string, std::string> installation;  // the dictionary file and template folder
-    if (programDir.empty() && reportSet) {
-      // The installation of the source tree, as the program run from the build tree reads it.
+    if (programDir.empty()) {
+      // The installation of the source tree, as the program run from the build tree reads it;
+      // the fixture's file (--make-fixture) and --test-dictionary read with the tests' node
+      // dictionary and captions beside its templates.
       const std::string share = LUMTREX_SHARE_DIR "/";
       SysDir().SetSystem(share);
       installation = {share + kBidDictionaryName, share};
-    } else if (programDir.empty()) {
-      installed = std::make_unique<bid_fixture::TInstalledSystem>(temp, LUMTREX_SHARE_DIR);
-      installation = {installed->Sys() + kBidDictionaryName, installed->Sys()};
+      if (testDictionary || !make.empty()) {
+        installed = std::make_unique<bid_fixture::TInstalledSystem>(temp, LUMTREX_SHARE_DIR);
+        installation = {installed->Sys() + kBidDictionaryName, installed->Sys()};
+      }
     } else {
       // The installation a program in that folder reads (its system folder holds the report
       // set and its data sources), and the spreadsheet server it ships.

@@ -101,7 +101,7 @@ try:
     check(rc == 0, "the fixture is written: %r" % err)
     bid, templates = os.path.join(fx, "fixture.ZWQ"), os.path.join(fx, "templates")
     whole = os.path.join(root, "whole")
-    rc, out, err = run(bid, templates, whole, "--tabulex", TABULEX)
+    rc, out, err = run(bid, templates, whole, "--tabulex", TABULEX, "--test-dictionary")
     check(rc == 0 and "left out" not in out, "the whole export: %r %r" % (out, err))
     whole_pages = pdf_pages(os.path.join(whole, "报表.pdf"))
     set_whole = os.path.join(root, "set-whole")
@@ -144,7 +144,7 @@ try:
             os.makedirs(out_folder)
             give_to_tester(env["HOME"], out_folder, folder)
             os.chmod(broken, 0)
-        rc, out, err = run(bid, folder, out_folder, "--tabulex", TABULEX, env=env, as_tester=as_tester)
+        rc, out, err = run(bid, folder, out_folder, "--tabulex", TABULEX, "--test-dictionary", env=env, as_tester=as_tester)
         check(rc == 3, f"{label}: exit 3 when reports were left out, not {rc}: {err!r}")
         left = [line for line in out.splitlines() if "left out: " in line]
         report = os.path.splitext(names[0])[0]
@@ -234,7 +234,7 @@ try:
                 give_to_tester(folder)
         if label == "read-only folder":
             os.chmod(folder, 0o555)
-        what = [SAMPLE, "--set", folder] if limit else [bid, templates, folder]
+        what = [SAMPLE, "--set", folder] if limit else [bid, templates, folder, "--test-dictionary"]
         rc, out, err = run(*what, "--tabulex", TABULEX, env=env, as_tester=as_tester, limit=limit)
         check(rc == 1, f"{label}: exit 1, not {rc}")
         check(pdf_error(folder, reason) in err, f"{label}: the file and the system's reason: {err!r}")
@@ -287,7 +287,7 @@ try:
     for name in ["报表.~99999999_1.xls.Zq83Lm", "报表.~99999999_2.xlsx.a1B2c3", "报表.~99999999_3.xlsx"]:
         with open(os.path.join(killed, name), "w") as f:
             f.write("left")
-    rc, out, err = run(bid, templates, killed, "--tabulex", TABULEX)
+    rc, out, err = run(bid, templates, killed, "--tabulex", TABULEX, "--test-dictionary")
     check(rc == 0, f"the next export: {rc} {err!r}")
     check(sorted(os.listdir(killed)) == sorted(kept + ["报表.pdf", "报表.xls", "报表.xlsx"]),
           f"the next export removed what the killed one left, and only that: {sorted(os.listdir(killed))!r}")

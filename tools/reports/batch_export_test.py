@@ -41,10 +41,24 @@ with tempfile.TemporaryDirectory() as root:
     zwqx = os.path.join(root, "某综合楼.ZWQX")
     with zipfile.ZipFile(zwqx, "w", zipfile.ZIP_DEFLATED) as z:
         z.write(os.path.join(fx, "fixture.ZWQ"), "招标控制价.ZWQ")
-    rc, out, err = run(zwqx, os.path.join(fx, "templates"), os.path.join(root, "out"), "--tabulex", TABULEX)
+    rc, out, err = run(zwqx, os.path.join(fx, "templates"), os.path.join(root, "out"), "--tabulex", TABULEX,
+                       "--test-dictionary")
     check(rc == 0 and "load: ok, 3 documents" in out, "a ZWQX is unwrapped and loaded: %r %r" % (out, err))
     check(os.path.getsize(os.path.join(root, "out", "报表.pdf")) > 0, "the ZWQX's reports are exported")
     check(os.listdir(tmp) == [], "nothing left after a run: %r" % os.listdir(tmp))
+
+    # A file of the shipped layout reads with the dictionary the program ships, without an option:
+    # the templates of its bill and its export, with no load note (a field the tables lack).
+    sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share", "examples",
+                          "sample-tender.ZWQ")
+    sample_templates = os.path.join(root, "sample-templates")
+    rc, out, err = run("--make-templates", sample, sample_templates)
+    check(rc == 0 and "load: ok" in out and "note:" not in out, "the sample's templates: %r %r" % (out, err))
+    rc, out, err = run(sample, sample_templates, os.path.join(root, "out-sample"), "--tabulex", TABULEX)
+    check(rc == 0 and "load: ok" in out and "note:" not in out, "the sample exported: %r %r" % (out, err))
+    check(os.path.getsize(os.path.join(root, "out-sample", "报表.pdf")) > 0, "the sample's reports are exported")
+    rc, out, err = run(sample, sample_templates, os.path.join(root, "out-x"), "--test-dictionary", "--program-dir", root)
+    check(rc == 2, "--test-dictionary with --program-dir is a wrong command line: %r" % err)
 
     # Files that do not load: exit 1 with the reason on stdout or stderr, nothing left behind.
     no_project = os.path.join(root, "no-project.ZWQ")

@@ -4,20 +4,31 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "base/core/records/RowArena.h"
+
 namespace {
 
-char* MakeBlock(std::string_view a, std::string_view b = {}) {
+// A block of `a` and `b` as the field's raw value: short texts (nearly all) from the row
+// arena, tagged, long ones from new[].
+uintptr_t MakeBlock(std::string_view a, std::string_view b, uintptr_t arenaTag) {
   const size_t n = a.size() + b.size();
   if (n > std::numeric_limits<uint32_t>::max()) throw std::length_error("字段文本过长");
-  char* block = new char[sizeof(uint32_t) + n];
+  const size_t bytes = sizeof(uint32_t) + n;
+  const bool inArena = row_arena::Fits(bytes);
+  char* block = inArena ? static_cast<char*>(row_arena::Take(bytes)) : new char[bytes];
   const auto length = static_cast<uint32_t>(n);
   std::memcpy(block, &length, sizeof length);
   if (!a.empty()) std::memcpy(block + sizeof length, a.data(), a.size());
   if (!b.empty()) std::memcpy(block + sizeof length + a.size(), b.data(), b.size());
-  return block;
+  return reinterpret_cast<uintptr_t>(block) | (inArena ? arenaTag : 0);
 }
 
 }  // namespace
+
+void TFieldStr::FreeBlock(uintptr_t raw) noexcept {
+  if (raw & kArenaTag) row_arena::Give(reinterpret_cast<char*>(raw & ~kArenaTag));
+  else delete[] reinterpret_cast<char*>(raw);
+}
 
 // The new value is made before the old one goes: `text` may lie in it.
 void TFieldStr::Assign(std::string_view text) {
@@ -28,7 +39,7 @@ void TFieldStr::Assign(std::string_view text) {
       std::memcpy(reinterpret_cast<char*>(&raw) + 1, text.data(), text.size());
     }
   } else {
-    raw = reinterpret_cast<uintptr_t>(MakeBlock(text));
+    raw = MakeBlock(text, {}, kArenaTag);
   }
   Free();
   FRaw = raw;
@@ -42,7 +53,7 @@ TFieldStr& TFieldStr::operator+=(std::string_view text) {
     Assign(joined);
     return *this;
   }
-  const auto block = reinterpret_cast<uintptr_t>(MakeBlock(view(), text));
+  const uintptr_t block = MakeBlock(view(), text, kArenaTag);
   Free();
   FRaw = block;
   return *this;

@@ -98,15 +98,18 @@ private:
   }
   static_assert(std::endian::native == std::endian::little, "the in-place tag is the lowest byte");
   static constexpr size_t kInPlace = 7;
-  char* Block() const noexcept { return reinterpret_cast<char*>(FRaw); }
+  static constexpr uintptr_t kArenaTag = 2;
+  char* Block() const noexcept { return reinterpret_cast<char*>(FRaw & ~kArenaTag); }
   void Assign(std::string_view text);
   void Free() noexcept {
-    if (FRaw != 0 && !(FRaw & 1)) delete[] Block();
+    if (FRaw != 0 && !(FRaw & 1)) FreeBlock(FRaw);
     FRaw = 0;
   }
+  static void FreeBlock(uintptr_t raw) noexcept;
 
   // 0: empty. Lowest bit 1: in place, the lowest byte (length << 1) | 1 and the text in the
-  // bytes above it. Otherwise a block [uint32 length][bytes] from new[] (at least 2-aligned).
+  // bytes above it. Otherwise a block [uint32 length][bytes]: with kArenaTag a piece of the
+  // row arena (RowArena.h, 8-aligned), else (a long text) from new[] (at least 4-aligned).
   uintptr_t FRaw = 0;
 };
 

@@ -14,8 +14,9 @@ namespace {
 
 TEST(FieldStr, HoldsEveryLengthAcrossThePlaceLimit) {
   EXPECT_EQ(sizeof(TFieldStr), sizeof(void*));
+  // Up to 1 KiB a text lies in the row arena, beyond in a block of its own.
   const std::string texts[] = {"", "1", "m3", "2.5", "1523.45", "12345678", "挖一般土方", std::string("a\0b", 3),
-                               std::string(300, 'x')};
+                               std::string(300, 'x'), std::string(1020, 'y'), std::string(1021, 'z'), std::string(5000, 'w')};
   for (const std::string& t : texts) {
     SCOPED_TRACE(t);
     TFieldStr f(t);
