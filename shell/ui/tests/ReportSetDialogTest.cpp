@@ -504,7 +504,8 @@ TEST_F(ReportSetDialogTest, AUserWhoseDataFolderIsReadOnlyGetsTheSetsPagesAndOne
   BoxesTold boxes;
   WithTheDialog([&](printman::TPrintSelect& dialog) {
     TickTheSet(dialog);
-    WhenModalOf<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf))); });
+    // Picked by its class: the boxes answered beside it may open first.
+    WhenModalOfClass<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf))); });
     dialog.btnSavePDF->click();
   });
   QTest::qWait(200);  // a notice of a settings file that cannot be written shows once the events run
@@ -575,12 +576,15 @@ TEST_F(ReportSetDialogTest, WithADamagedSettingsFileAUserWithoutAPrinterStillExp
   fs::create_directories(Dir / "out");
   BoxesTold boxes;  // answers each box as Enter does: «是» to the question
   bool opened = false;
-  WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
+  // The dialogs are picked by their classes: the question before the batch dialog and the boxes
+  // during the export are the boxes' own, answered beside them.
+  WhenModalOfClass<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
     opened = true;
     TickTheSet(dialog);
-    WhenModalOf<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf))); });
+    WhenModalOfClass<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf))); });
     dialog.btnSavePDF->click();
     dialog.QuitBtn->click();
+    if (dialog.isVisible()) dialog.reject();
   });
   emit Window->imgExportReport->Clicked(Window->imgExportReport);
   QTest::qWait(100);
