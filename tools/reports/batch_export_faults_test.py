@@ -44,6 +44,11 @@ try:
     TESTER = pwd.getpwnam("tester") if os.geteuid() == 0 else None
 except KeyError:
     TESTER = None
+# The user must reach the tool and the shipped files it reads (not so in a clone in a private folder).
+if TESTER and subprocess.run(["/bin/sh", "-c", '[ -x "$1" ] && [ -r "$2" ]', "sh", TOOL, SAMPLE], user=TESTER.pw_uid,
+                             group=TESTER.pw_gid, extra_groups=[]).returncode != 0:
+    print("the user tester cannot reach the build or source folder: the cases as that user are left out")
+    TESTER = None
 
 root = tempfile.mkdtemp(prefix="batch-export-faults-")
 os.chmod(root, 0o755)
