@@ -58,6 +58,8 @@ try:
         "LUMTREX_VIRTUAL_PRINTER": "1",
         "LUMTREX_PNG_DIR": pictures,
     }
+    # A sanitizer build's settings (leak detection off for the GUI tests, say) hold for the user's run too.
+    env.update({k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")})
     # Ended before the test command's own time-out, so that the folders made here are removed.
     try:
         result = subprocess.run([own_program] + sys.argv[2:], env=env, cwd=home, user=user.pw_uid,
