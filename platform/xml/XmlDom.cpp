@@ -1101,6 +1101,11 @@ void XmlDocument::LoadOwnedBlock(TextBlock&& block, size_t from, size_t partByte
 
 bool XmlDocument::InParts() const noexcept { return FImpl && FImpl->parts; }
 
+size_t XmlDocument::TextBytes() const noexcept {
+  if (!FImpl) return 0;
+  return FImpl->block.Data ? FImpl->block.Size : FImpl->text.size();
+}
+
 void XmlDocument::ReleaseDoneText(bool finely) noexcept {
   if (!InParts()) return;
   FImpl->parts->Release = true;
