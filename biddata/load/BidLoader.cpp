@@ -10,6 +10,7 @@
 #include <exception>
 #include <fstream>
 #include <new>
+#include <numeric>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -447,19 +448,12 @@ public:
   const std::string& Name(size_t index) const { return FPaths[index]; }
   // The entry's inflated size, as its directory states it.
   int64_t Size(size_t index) const { return static_cast<int64_t>(FZip->Info(index).Size); }
-  // The inflated sizes of every file entry but `except`.
-  int64_t FileBytesBut(size_t except) const {
-    int64_t bytes = 0;
+  // The inflated sizes of the file entries but `except`, one by one.
+  std::vector<int64_t> FileSizesBut(size_t except) const {
+    std::vector<int64_t> sizes;
     for (const TTop& top : FTop)
-      if (top.File && *top.File != except) bytes += Size(*top.File);
-    return bytes;
-  }
-  // The inflated size of the largest file entry but `except`.
-  int64_t LargestFileBytesBut(size_t except) const {
-    int64_t bytes = 0;
-    for (const TTop& top : FTop)
-      if (top.File && *top.File != except) bytes = std::max(bytes, Size(*top.File));
-    return bytes;
+      if (top.File && *top.File != except) sizes.push_back(Size(*top.File));
+    return sizes;
   }
 
   // Parses the entry into `doc` (see ReadBidXml). A damaged entry, or one inflating beyond the
@@ -607,11 +601,12 @@ bool TBidLoader::TImpl::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
     return false;
   }
   FProjectEntry = *project;
-  FXmlBytesToCome = FEntries->FileBytesBut(FProjectEntry);
-  // The relief plans with the XML of the document files.
-  FRelief = std::make_unique<TLoadRelief>(int64_t{std::max(context.MemoryLimitMB, 0)} * 1024,
-                                          FEntries->FileBytesBut(FProjectEntry),
-                                          FEntries->LargestFileBytesBut(FProjectEntry));
+  const std::vector<int64_t> files = FEntries->FileSizesBut(FProjectEntry);
+  FXmlBytesToCome = std::accumulate(files.begin(), files.end(), int64_t{0});
+  // The relief plans with the XML of the document files. The last file read gives its text
+  // back as it is walked, unless a schema check keeps views into it.
+  FRelief = std::make_unique<TLoadRelief>(int64_t{std::max(context.MemoryLimitMB, 0)} * 1024, files,
+                                          !(FNeedCheck && FSchemaCheck));
   FCaptionsFile = FolderOf(dictionary) + kCaptionsName;
   if (!CaptionsFileUsable(FCaptionsFile)) FCaptionsFile.clear();  // raw values are shown then
 
@@ -910,7 +905,7 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   try {
     FEntries->ReadXml(*part, xml, FDocNesting == 0 ? &FDocXml : nullptr, FXmlPartBytes);
     FXmlBytesToCome -= FEntries->Size(*part);
-    if (FRelief) FRelief->Read(doc, FEntries->Size(*part));
+    if (FRelief) FRelief->Read(doc, FEntries->Size(*part), static_cast<int64_t>(xml.TextBytes()));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {

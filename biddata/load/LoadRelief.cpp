@@ -8,17 +8,92 @@ namespace {
 // Below this much XML read since the first boundary the memory a byte takes is not yet known: a
 // small file's own tables would count as if every byte took as much.
 constexpr int64_t kRateFromBytes = int64_t{1} << 20;
+// What a memory copy takes of its document's rows until a copy was measured.
+constexpr double kCopyShareUnmeasured = 0.5;
 }  // namespace
 
-TLoadRelief::TLoadRelief(int64_t limitKb, int64_t pendingXmlBytes, int64_t largestFileBytes) noexcept
-    : FLimitKb(std::max<int64_t>(limitKb, 0)), FPendingBytes(std::max<int64_t>(pendingXmlBytes, 0)),
-      FLargestBytes(std::clamp<int64_t>(largestFileBytes, 0, FPendingBytes)) {}
+TLoadRelief::TLoadRelief(int64_t limitKb, const std::vector<int64_t>& fileBytes, bool lastTextGoesBack,
+                         TCopyBytes copyBytes)
+    : FLimitKb(std::max<int64_t>(limitKb, 0)), FLastTextGoesBack(lastTextGoesBack), FCopyBytes(std::move(copyBytes)) {
+  if (!FCopyBytes) FCopyBytes = [](const TDoc& doc) { return doc.InnerDataBytes(); };
+  for (int64_t bytes : fileBytes)
+    if (bytes > 0) {
+      ++FToCome[bytes];
+      FPendingBytes += bytes;
+    }
+}
 
-void TLoadRelief::Read(TDoc* doc, int64_t bytes) {
+void TLoadRelief::Read(TDoc* doc, int64_t bytes, int64_t textBytes) {
   if (bytes <= 0) return;
   FReadBytes += bytes;
   FPendingBytes = std::max<int64_t>(FPendingBytes - bytes, 0);
+  if (auto it = FToCome.find(bytes); it != FToCome.end() && --it->second == 0) FToCome.erase(it);
+  if (FPendingBytes == 0) FToCome.clear();
+  if (textBytes > 0) {
+    FTextRead += textBytes;
+    FBytesWithText += bytes;
+    FHeldText = std::max(FHeldText, textBytes);
+  }
   if (doc) FDocBytes[doc] += bytes;
+}
+
+// Text bytes per byte of XML: as measured, else as much (a text already in UTF-8).
+double TLoadRelief::TextPerByte() const noexcept {
+  return FBytesWithText > 0 ? double(FTextRead) / double(FBytesWithText) : 1.0;
+}
+
+double TLoadRelief::TextGrowthKb() const noexcept {
+  return std::max(0.0, TextPerByte() * double(LargestToCome()) - double(FHeldText)) / 1024.0;
+}
+
+// Of the rows of the documents whose copies were made, what the copies take.
+double TLoadRelief::CopyShare() const {
+  double rows = 0, copies = 0;
+  for (const TDoc* d : FUnloaded) {
+    if (d->LoadedTables()) continue;  // still being unloaded
+    auto it = FDocBytes.find(d);
+    if (it == FDocBytes.end()) continue;
+    rows += FKbPerByte * double(it->second);
+    copies += double(FCopyBytes(*d)) / 1024.0;
+  }
+  return rows > 0 ? std::clamp(copies / rows, 0.0, 1.0) : kCopyShareUnmeasured;
+}
+
+double TLoadRelief::FreesKb(const TDoc& doc, double copyShare) const {
+  auto it = FDocBytes.find(&doc);
+  return it == FDocBytes.end() ? 0.0 : FKbPerByte * double(it->second) * (1.0 - copyShare);
+}
+
+double TLoadRelief::FreedKb() const {
+  const double share = CopyShare();
+  double freed = 0;
+  for (const TDoc* d : FUnloaded) {
+    auto it = FDocBytes.find(d);
+    if (it == FDocBytes.end()) continue;
+    const double rows = FKbPerByte * double(it->second);
+    freed += d->LoadedTables() ? rows * (1.0 - share) : std::max(0.0, rows - double(FCopyBytes(*d)) / 1024.0);
+  }
+  return freed;
+}
+
+TLoadRelief::TEstimate TLoadRelief::Estimate(int64_t workingSetKb) const {
+  const double ws = double(workingSetKb);
+  if (FBaseKb < 0 || FPendingBytes == 0) return {ws, 0.0};
+  // Without any relief the working set would stand at `unrelieved`; what it stands below that
+  // was taken from freed memory.
+  const double unrelieved = double(FBaseKb) + FKbPerByte * double(FReadBytes - FBaseBytes) +
+                            double(FHeldText - FBaseText) / 1024.0;
+  const double freed = FreedKb();
+  const double stillFree = freed - std::clamp(unrelieved - ws, 0.0, freed);
+  const double growth = TextGrowthKb();
+  // The rest of the load takes the rows of what is to come and the text block's growth, first
+  // from memory still free. The peak comes at its end, with the text of the last file gone
+  // back, or at the end of the file before it, with the text still there.
+  const double takes = std::max(0.0, FKbPerByte * double(FPendingBytes) + growth - stillFree);
+  const double backAtEnd = FLastTextGoesBack ? TextPerByte() * double(SmallestToCome()) / 1024.0 : 0.0;
+  const double beforeLast =
+      ws + std::max(0.0, FKbPerByte * double(FPendingBytes - SmallestToCome()) + growth - stillFree);
+  return {std::max(ws + takes - backAtEnd, beforeLast), takes};
 }
 
 std::vector<TDoc*> TLoadRelief::Plan(int64_t workingSetKb, const std::vector<std::vector<TDoc*>>& candidates) {
@@ -26,36 +101,38 @@ std::vector<TDoc*> TLoadRelief::Plan(int64_t workingSetKb, const std::vector<std
   if (FBaseKb < 0) {
     FBaseKb = workingSetKb;
     FBaseBytes = FReadBytes;
+    FBaseText = FHeldText;
   }
   const int64_t measured = FReadBytes - FBaseBytes;
   if (!FRelieved) {
     if (measured < kRateFromBytes) return {};
-    FKbPerByte = std::max(0.0, double(workingSetKb - FBaseKb) / double(measured));
+    const double rows = double(workingSetKb - FBaseKb) - double(FHeldText - FBaseText) / 1024.0;
+    FKbPerByte = std::max(0.0, rows / double(measured));
   }
-  // Without any relief the working set would stand at `unrelieved`; what it stands below that
-  // was taken from freed memory.
-  const double unrelieved = double(FBaseKb) + FKbPerByte * double(measured);
-  const double taken = std::clamp(unrelieved - double(workingSetKb), 0.0, FFreedKb);
-  const double stillFree = FFreedKb - taken;
-  const double held = FPendingBytes > 0 ? FKbPerByte * double(std::min(FLargestBytes, FPendingBytes)) : 0.0;
-  const double toCome = std::max(0.0, FKbPerByte * double(FPendingBytes) + held - stillFree);
-  const double need = std::min(double(workingSetKb) + toCome - double(FLimitKb), toCome);
+  if (FPendingBytes == 0) return {};  // nothing to come: nothing lowers the peak
+  // Freeing more than the rest of the load takes cannot lower its peak.
+  const TEstimate e = Estimate(workingSetKb);
+  const double need = std::min(e.PeakKb - PlannedLimitKb(), e.TakesKb);
   if (need <= 0) return {};
+  const double share = CopyShare();
   std::vector<TDoc*> docs;
   double freed = 0;
   for (const std::vector<TDoc*>& group : candidates) {
     if (freed >= need) break;
     for (TDoc* d : group) {
-      if (!d || !d->LoadedTables()) continue;
-      auto it = FDocBytes.find(d);
-      if (it == FDocBytes.end()) continue;
-      freed += FKbPerByte * double(it->second);
+      if (!d || !d->LoadedTables() || !FDocBytes.count(d)) continue;
+      if (std::find(FUnloaded.begin(), FUnloaded.end(), d) != FUnloaded.end()) continue;
+      freed += FreesKb(*d, share);
       docs.push_back(d);
     }
   }
-  if (!docs.empty()) {
-    FRelieved = true;
-    FFreedKb += freed;
-  }
+  if (!docs.empty()) FRelieved = true;
+  FUnloaded.insert(FUnloaded.end(), docs.begin(), docs.end());
   return docs;
+}
+
+bool TLoadRelief::NearLimit(int64_t workingSetKb) const noexcept {
+  if (!On() || FPendingBytes == 0) return false;
+  const double next = FKbPerByte * double(std::min(LargestToCome(), FPendingBytes)) + TextGrowthKb();
+  return double(workingSetKb) + next > PlannedLimitKb();
 }

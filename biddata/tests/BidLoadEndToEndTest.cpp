@@ -150,8 +150,8 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
     TSjDoc relieved;
     load(plain, [] { return int64_t{1}; });
     // 900 MB and 100 MB for each document below the project that is loaded. Once the first unit
-    // (more than 1 MiB of XML) was read and then the second, the units still to come, and the
-    // largest file held as it is read, would take the working set over the 1,000 MB limit:
+    // (more than 1 MiB of XML) was read and then the second, the rows of the units still to come
+    // would take the working set over the 1,000 MB limit:
     // the finished documents are unloaded as the load goes on. The last one (never finished by
     // the load) stays, so does the one before it (its table is still the current one at the
     // last boundary) and the project (no XML file of its own: nothing to gain). The fixture's

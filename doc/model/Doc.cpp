@@ -613,6 +613,8 @@ void TDoc::MountData() {
   });
 }
 
+int64_t TDoc::InnerDataBytes() const noexcept { return FInnerData ? FInnerData->Size() : 0; }
+
 void TDoc::UnMountData() {
   RunLocked(FLock, [&] {
     if (!FLoadedTables) return;

@@ -196,6 +196,8 @@ public:
   // Writes the whole document into memory and drops the pages that are not preloaded.
   void UnMountData();
   bool HasInnerData() const noexcept { return FInnerData != nullptr; }
+  // The size of the memory copy in bytes; 0 without one.
+  int64_t InnerDataBytes() const noexcept;
 
   // -- Messages -------------------------------------------------------------------------------
   // To every page (and its sub-tables) matching `tagType`, the sender left out; answers the last

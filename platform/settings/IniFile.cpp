@@ -349,12 +349,16 @@ std::string ResolveIniName(std::string_view fileName) {
   fs::path path = ResolvePathNoCase(fileName);
   fs::path absolute = fs::absolute(path, ec);
   std::string resolved = (ec ? path : absolute).lexically_normal().string();
-  // A folder changed within the last second may change again within the same clock tick
-  // without its time moving: such an answer is not kept.
+  // A folder changed within the last clock tick may change again within the same tick without
+  // its time moving: such an answer is not kept. File systems stamp times in ticks of a few
+  // milliseconds; one whose stamps have no fraction of a second may count in whole seconds,
+  // or two. (A program's start-up probes its folder by writing a file there: with a whole
+  // second, every table made in that second scanned the folder again.)
   const int64_t stamp = FolderStampNs(resolved);
   const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::system_clock::now().time_since_epoch()).count();
-  if (keep && now - stamp > 1000000000) {
+  const int64_t tick = stamp % 1000000000 == 0 ? 2000000000 : 50000000;
+  if (keep && now - stamp > tick) {
     std::lock_guard<std::mutex> guard(mutex);
     if (known.size() >= 256) known.clear();
     known[std::string(fileName)] = {resolved, stamp};

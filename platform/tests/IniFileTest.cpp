@@ -280,3 +280,40 @@ TEST_F(IniFileTest, ANameFindsAFileMadeLaterUnderAnotherCase) {
   EXPECT_EQ(after.FileName(), folder + "/PROG.INI");
   EXPECT_EQ(after.ReadString("S", "k", ""), "v");
 }
+
+// The lookup is kept while its folder's time stays: also for a folder changed a moment ago whose
+// times count in fractions of a second (a program's start-up writes a probe file into its
+// folder, and then makes hundreds of tables), where any later change moves the time. A folder
+// whose times count in whole seconds may change again without its time moving: its lookup is
+// not kept within that second. Each case changes the folder behind the time's back (the time
+// set back as it was) and sees whether the lookup was kept.
+TEST_F(IniFileTest, ALookupIsKeptOnlyWhereALaterChangeMovesTheFolderTime) {
+  struct TCase {
+    const char* Name;
+    int64_t AgeMs;
+    bool WholeSeconds;
+    bool Kept;
+  };
+  const TCase cases[] = {
+      {"changed 200 ms ago, times in nanoseconds", 200, false, true},
+      {"changed within this second, times in whole seconds", 0, true, false},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string folder = FDir / ("case" + std::to_string(n++));
+    std::filesystem::create_directories(folder);
+    timespec now{};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+    const int64_t ns = (int64_t{now.tv_sec} * 1000000000 + now.tv_nsec) - c.AgeMs * 1000000;
+    timespec stamp{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    if (c.WholeSeconds) stamp.tv_nsec = 0;
+    else if (stamp.tv_nsec == 0) stamp.tv_nsec = 1;
+    const timespec times[2] = {stamp, stamp};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    EXPECT_EQ(IniFile(folder + "/prog.ini").FileName(), folder + "/prog.ini");
+    ASSERT_TRUE(WriteFileAtomic(folder + "/PROG.INI", "[S]\r\nk=v\r\n"));
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    EXPECT_EQ(IniFile(folder + "/prog.ini").FileName(), folder + (c.Kept ? "/prog.ini" : "/PROG.INI"));
+  }
+}

@@ -572,8 +572,11 @@ std::string RandomDocument(std::mt19937& random) {
     xml += "<" + name;
     for (unsigned i = random() % 4; i > 0; --i) {
       const std::string q = random() % 2 ? "\"" : "'";
-      xml += pick({" ", "\n\t", "  "}) + pick({"编码", "名称", "v", "单价"}) + pick({"=", " = "}) + q +
-             pick({"1", "a &amp; b", "&lt;x&gt;", "造价", "多 空  格", "\t跳", "&#x4E2D;", "x\r\ny", ""}) + q;
+      xml += pick({" ", "\n\t", "  "}) + pick({"编码", "名称", "v", "单价", "项目编码名称", "清单a-1项", "综合单价构成文件"}) +
+             pick({"=", " = "}) + q +
+             pick({"1", "a &amp; b", "&lt;x&gt;", "造价", "多 空  格", "\t跳", "&#x4E2D;", "x\r\ny", "",
+                   "挖一般土方，运距四十五公里以内（含装卸）", "0123456789.0123456789"}) +
+             q;
     }
     const unsigned children = depth < 5 ? random() % 7 : 0;
     if (children == 0 && random() % 2) {
@@ -637,6 +640,9 @@ TEST(XmlDomParts, OtherTextsAreParsedWholeErrorsAndAll) {
       "<表>" + rows + "<行 a=\"1></行></表>",
       "<表>" + rows + "<行 a=\"1\"b=\"2\"/></表>",
       "<表>" + rows + "<1行/></表>",
+      "<表>" + rows + "<行 项目编码名称#=\"1\"/></表>",
+      "<表>" + rows + "<行 项目编码名称 =\"1\" 综合单价构成文件='JZ'/></表>",
+      "<表>" + rows + "<行 a=\"挖一般土方挖一般土方挖一般土方挖一般土方/></表>",
       "<表>" + rows + "<!-- 未完</表>",
       "<表>" + rows + "<![CDATA[ 未完</表>",
       "<表>" + rows + "<行>&bogus;</行></表>",

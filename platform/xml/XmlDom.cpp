@@ -764,16 +764,41 @@ private:
   void SkipSpace() {
     while (FP != FEnd && Is(*FP, 1)) ++FP;
   }
+  static_assert(std::endian::native == std::endian::little, "the words below are read lowest byte first");
+  static constexpr uint64_t kHighBits = 0x8080808080808080u;
+  static constexpr uint64_t kLowBits = 0x0101010101010101u;
   bool SkipName() {
     if (FP == FEnd || !Is(*FP, 2)) return false;
     ++FP;
-    // Chinese names are bytes of 0x80 and above, all name characters: eight at a time.
-    for (uint64_t word = 0; FEnd - FP >= 8; FP += 8) {
+    // Chinese names are bytes of 0x80 and above, all name characters: eight at a time, up to the
+    // first byte below 0x80, which ends the name unless it is a name character.
+    while (FEnd - FP >= 8) {
+      uint64_t word;
       std::memcpy(&word, FP, 8);
-      if ((word & 0x8080808080808080u) != 0x8080808080808080u) break;
+      const uint64_t low = ~word & kHighBits;
+      if (low == 0) {
+        FP += 8;
+        continue;
+      }
+      FP += std::countr_zero(low) / 8;
+      if (!Is(*FP, 4)) return true;
+      ++FP;
     }
     while (FP != FEnd && Is(*FP, 4)) ++FP;
     return true;
+  }
+  // The first `quote` from `from` on, or nullptr. Values are mostly a few bytes long: eight
+  // bytes at a time before the library's search, which costs a call.
+  const unsigned char* FindQuote(const unsigned char* from, unsigned char quote) const {
+    const uint64_t pattern = kLowBits * quote;
+    for (int i = 0; i < 4 && FEnd - from >= 8; ++i, from += 8) {
+      uint64_t word;
+      std::memcpy(&word, from, 8);
+      const uint64_t x = word ^ pattern;  // zero bytes where the quote is
+      // The lowest flagged byte is the first zero byte (a borrow flags only bytes above it).
+      if (const uint64_t zero = (x - kLowBits) & ~x & kHighBits) return from + std::countr_zero(zero) / 8;
+    }
+    return static_cast<const unsigned char*>(std::memchr(from, quote, static_cast<size_t>(FEnd - from)));
   }
   // White space and comments.
   bool Misc() {
@@ -802,9 +827,11 @@ private:
     return false;
   }
   // The attributes of a start tag and its end: 1 after ">", 2 after "/>", 0 when not plain.
+  // Attributes are mostly one blank, a name, "=" and a quoted value: that way is taken first.
   int TagRest() {
     for (;;) {
       const unsigned char* before = FP;
+      if (FP != FEnd && *FP == ' ') ++FP;
       SkipSpace();
       if (FP == FEnd) return 0;
       if (*FP == '>') {
@@ -817,13 +844,16 @@ private:
         return 2;
       }
       if (FP == before || !SkipName()) return 0;
-      SkipSpace();
-      if (FP == FEnd || *FP != '=') return 0;
+      if (FP == FEnd) return 0;
+      if (*FP != '=') {
+        SkipSpace();
+        if (FP == FEnd || *FP != '=') return 0;
+      }
       ++FP;
-      SkipSpace();
+      if (FP != FEnd && *FP != '"' && *FP != '\'') SkipSpace();
       if (FP == FEnd || (*FP != '"' && *FP != '\'')) return 0;
       const unsigned char quote = *FP++;
-      const auto* close = static_cast<const unsigned char*>(std::memchr(FP, quote, static_cast<size_t>(FEnd - FP)));
+      const unsigned char* close = FindQuote(FP, quote);
       if (!close) return 0;
       FP = close + 1;
     }
@@ -859,7 +889,10 @@ private:
       // Content up to the next start tag, or the end of an element.
       for (;;) {
         if (open.empty()) return true;
-        const auto* lt = static_cast<const unsigned char*>(std::memchr(FP, '<', static_cast<size_t>(FEnd - FP)));
+        // Bid files write their elements one after the other: the next "<" is mostly here.
+        const auto* lt = FP != FEnd && *FP == '<'
+                             ? FP
+                             : static_cast<const unsigned char*>(std::memchr(FP, '<', static_cast<size_t>(FEnd - FP)));
         if (!lt || FEnd - lt < 2) return false;
         FP = lt;
         if (FP[1] == '/') {
@@ -1100,6 +1133,11 @@ void XmlDocument::LoadOwnedBlock(TextBlock&& block, size_t from, size_t partByte
 }
 
 bool XmlDocument::InParts() const noexcept { return FImpl && FImpl->parts; }
+
+size_t XmlDocument::TextBytes() const noexcept {
+  if (!FImpl) return 0;
+  return FImpl->block.Data ? FImpl->block.Size : FImpl->text.size();
+}
 
 void XmlDocument::ReleaseDoneText(bool finely) noexcept {
   if (!InParts()) return;

@@ -231,6 +231,9 @@ public:
   // so that the heap's huge pages are not split and a next text written into the same memory
   // takes it back a huge page at a time; `finely`, in pages, for the last text a reader reads.
   void ReleaseDoneText(bool finely = false) noexcept;
+  // The size of the text the document was parsed from and keeps (a read or converted file's), in
+  // bytes; 0 for a document parsed from a text it does not keep.
+  size_t TextBytes() const noexcept;
 
   // The whole document as UTF-8 XML text, without indentation.
   std::string Text() const;
