@@ -1,5 +1,6 @@
 #include "platform/files/AppPaths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -87,6 +88,15 @@ bool IsFolderWritable(std::string_view folder) {
   if (existing.empty()) existing = ".";
   if (!fs::is_directory(existing, ec)) return false;
   probe = existing.string();
+  // An unnamed file answers without touching the folder: a named probe moves the folder's time,
+  // and what keeps lookups in that folder while its time stands would look again for a while.
+  if (int fd = ::open(probe.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); fd >= 0) {
+    ::close(fd);
+    return true;
+  } else if (errno == EACCES || errno == EPERM || errno == EROFS) {
+    return false;
+  }
+  // The file system has no unnamed files (or another error that a named file may explain).
   if (probe.back() != '/') probe += '/';
   static thread_local std::mt19937_64 random{std::random_device{}()};
   probe += ".write-probe-" + std::to_string(getpid()) + "-" + std::to_string(random());

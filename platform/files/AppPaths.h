@@ -36,9 +36,11 @@ std::string MachineSettingsFolder();
 // Creates `folder` with every missing parent; true when it exists as a folder afterwards.
 bool ForceDirectories(std::string_view folder);
 
-// True when a file can be created in `folder`, tried by creating and removing a probe file (so
-// it also answers for read-only file systems and for privileged users); for a folder that does
-// not exist yet, whether it could be created (its nearest existing parent is writable).
+// True when a file can be created in `folder`, tried by creating a probe file (so it also
+// answers for read-only file systems and for privileged users): an unnamed one, which leaves
+// the folder's time as it was, where the file system has them, else a named one removed again;
+// for a folder that does not exist yet, whether it could be created (its nearest existing parent
+// is writable).
 bool IsFolderWritable(std::string_view folder);
 
 }  // namespace platform

@@ -1,5 +1,11 @@
 #include "platform/files/AppPaths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "testsupport/TestFolders.h"
@@ -54,4 +60,29 @@ TEST(AppPaths, WritableFoldersAreProbed) {
   EXPECT_TRUE(ForceDirectories(dir / "a\\b/c"));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/c"));
   EXPECT_TRUE(std::filesystem::is_empty(dir / "a/b/c"));
+}
+
+// The probe of a folder leaves its time as it was where the file system has unnamed files (the
+// lookups of settings files kept while a folder's time stands then stay kept), and a folder the
+// user may not write into is told as such, with either kind of probe.
+TEST(AppPaths, AProbeLeavesTheFolderTimeAndSeesAFolderNotWritable) {
+  TempFolder dir;
+  const timespec past[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.Path().c_str(), past, 0), 0);
+  EXPECT_TRUE(IsFolderWritable(dir.Path()));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  const int unnamed = ::open(dir.Path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (unnamed >= 0) {
+    ::close(unnamed);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, past[1].tv_sec);
+    EXPECT_EQ(st.st_mtim.tv_nsec, past[1].tv_nsec);
+  }
+  if (::geteuid() == 0) GTEST_SKIP() << "a privileged user writes into every folder";
+  std::filesystem::create_directories(dir / "ro");
+  std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_FALSE(IsFolderWritable(dir / "ro"));
+  EXPECT_FALSE(IsFolderWritable(dir / "ro/not/yet"));
+  std::filesystem::permissions(dir / "ro", std::filesystem::perms::owner_all);
 }
