@@ -20,6 +20,7 @@
 #include "base/ui/AppLocale.h"
 #include "base/ui/kit/CjkFonts.h"
 #include "base/ui/SafeApplication.h"
+#include "testsupport/PngPath.h"
 
 inline QApplication& EnsureQtApp() {
   static int argc = 1;
@@ -32,18 +33,6 @@ inline QApplication& EnsureQtApp() {
     return created;
   }();
   return *app;
-}
-
-// Where tests write the PNGs of what they draw: the folder LUMTREX_PNG_DIR names, else
-// "test-png" beside the test program in the build folder (a folder every user who builds can
-// write, and a run from the source tree leaves nothing there).
-inline QString PngPath(const QString& name) {
-  QString folder = qEnvironmentVariable("LUMTREX_PNG_DIR");
-  if (folder.isEmpty() && QCoreApplication::instance())
-    folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("test-png"));
-  if (folder.isEmpty()) folder = QDir::temp().filePath(QStringLiteral("lumtrex-test-png-") + qEnvironmentVariable("USER"));
-  QDir().mkpath(folder);
-  return QDir(folder).filePath(name + QStringLiteral(".png"));
 }
 
 // Renders `widget` (shown or not) into a PNG at `path` for a look with an image viewer;

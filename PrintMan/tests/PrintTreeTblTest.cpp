@@ -28,6 +28,7 @@
 #include "platform/gfx/Canvas.h"
 #include "tables/tests/TestGridTable.h"
 #include "testsupport/GuiApp.h"
+#include "testsupport/PngPath.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
@@ -482,9 +483,9 @@ TEST_F(PrintTreeTblTest, DrawsTheTreeToAnImage) {
       Tree->OnDrawCell(canvas, 1, row, TRect{0, y, 320, y + 20}, 0);
     EXPECT_EQ(y, 7 * 20);  // F1, R1, R2, R3, Sub, R4, R5: one group at a time
   }
-  const std::string png = testing::TempDir() + "print_tree.png";
-  ASSERT_TRUE(image.save(QString::fromStdString(png)));
-  std::cout << "tree drawn to " << png << "\n";
+  const QString png = PngPath("print_tree");
+  ASSERT_TRUE(image.save(png));
+  std::cout << "tree drawn to " << png.toStdString() << "\n";
   // The checked rows have their green background; the folder counts are red.
   EXPECT_EQ(image.pixel(200, 1 * 20 + 10), qRgb(0xD2, 0xFF, 0xD2));  // R1
   EXPECT_EQ(image.pixel(200, 2 * 20 + 10), qRgb(0xFF, 0xFF, 0xFF));  // R2

@@ -6,7 +6,6 @@
 #include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <filesystem>
 
 #include "PrintMan/ui/SetupHeaderFooterFrm.h"
 #include "testsupport/QtTestApp.h"
@@ -35,8 +34,7 @@ TEST_F(SetupHeaderFooterFrm, RendersToPng) {
   dialog.SetTexts(texts);
   dialog.resize(640, 520);
   const QImage image = dialog.grab().toImage();
-  const std::string png = std::filesystem::temp_directory_path() / "SetupHeaderFooterFrm.png";
-  ASSERT_TRUE(image.save(QString::fromStdString(png)));
+  ASSERT_TRUE(image.save(PngPath("SetupHeaderFooterFrm")));
   EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("页眉页脚"));
   EXPECT_EQ(dialog.Texts(), texts);
 }

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
-#include <filesystem>
 #include <set>
 
 #include "tables/ui/CustomGrid.h"
@@ -379,8 +378,7 @@ TEST_F(GridWidgetTest, RendersFixedAreaSelectionAndChineseText) {
   Click(2, 3);
   Click(3, 5, Qt::ShiftModifier);
   QImage image = grid->grab().toImage();
-  const std::string path = (std::filesystem::temp_directory_path() / "lumtrex_grid.png").string();
-  image.save(QString::fromStdString(path));
+  image.save(PngPath("lumtrex_grid"));
   // The grey fixed row and column, the white title row, selection and body all differ.
   auto at = [&](int c, int r) {
     TRect rc = grid->CellRect(c, r);
