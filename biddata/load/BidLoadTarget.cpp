@@ -4,6 +4,7 @@
 
 #include "biddata/model/GenTblBase.h"
 #include "biddata/model/GenTblBaseRec.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -85,12 +86,14 @@ IBidLoadRow* TGenTblBase::AppendLoadRow(std::unique_ptr<IBidLoadRow> row) {
   return added;
 }
 
+// The rows are gathered and walked once: ReSetLineNum takes them over and clears their
+// attributes as it numbers them (the numbering reads no attribute). Where an override of
+// ReSetLineNum does not come to this class's, they are cleared here after it.
 void TGenTblBase::FinishLoad() {
   const std::vector<TGenTblBaseRec*> rows = BidRows();
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (i + kRowsAhead < rows.size()) PrefetchRowHead(rows[i + kRowsAhead]);
-    rows[i]->ClearAttrs();
-  }
   RowsChanged();
+  FFinishingRows = &rows;
+  auto taken = platform::ScopeExit([this] { FFinishingRows = nullptr; });
   ReSetLineNum();
+  if (FFinishingRows) ClearRowAttrs(rows);
 }

@@ -207,17 +207,28 @@ void TGenTblBase::BeforeSumRec(TGenTblBaseRec*) {}
 // that row shows. When every row is a bid row both are done in one walk of the rows: a bill
 // of hundreds of thousands of rows is renumbered after every load and every recalculation.
 void TGenTblBase::ReSetLineNum() {
-  const std::vector<TGenTblBaseRec*> rows = BidRows();
+  std::vector<TGenTblBaseRec*> gathered;
+  const std::vector<TGenTblBaseRec*>* finishing = std::exchange(FFinishingRows, nullptr);
+  if (!finishing) gathered = BidRows();
+  const std::vector<TGenTblBaseRec*>& rows = finishing ? *finishing : gathered;
   if (rows.size() == static_cast<size_t>(List().Count())) {
-    NumberTreeRows(rows);
+    NumberTreeRows(rows, finishing != nullptr);
   } else {
+    if (finishing) ClearRowAttrs(rows);
     TAdvStrTblN::ReSetLineNum();
     ClassifyBidLevels(rows, MaxDeep);
   }
   NumberBidRows(rows);
 }
 
-void TGenTblBase::NumberTreeRows(std::span<TGenTblBaseRec* const> rows) {
+void TGenTblBase::ClearRowAttrs(std::span<TGenTblBaseRec* const> rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + kRowsAhead < rows.size()) PrefetchRowHead(rows[i + kRowsAhead]);
+    rows[i]->ClearAttrs();
+  }
+}
+
+void TGenTblBase::NumberTreeRows(std::span<TGenTblBaseRec* const> rows, bool clearAttrs) {
   FCurRow = -1;
   std::array<int32_t, kTreeLevels + 1> counters{};
   const bool numberRows = !FDisAutoLineNum;
@@ -232,6 +243,7 @@ void TGenTblBase::NumberTreeRows(std::span<TGenTblBaseRec* const> rows) {
     if (numberRows) rec.row = counters[slot];
     if (rec.deep > maxDeep) maxDeep = rec.deep;
     ClassifyBidRow(rec, i + 1 < n ? rows[i + 1] : nullptr);
+    if (clearAttrs) rec.ClearAttrs();
   }
   MaxDeep = maxDeep;
   RowsChanged();

@@ -233,8 +233,11 @@ protected:
     __builtin_prefetch(at + 64);
     __builtin_prefetch(at + 128);
   }
-  // The tree table's numbering and ClassifyBidLevels in one walk, for a list of bid rows only.
-  void NumberTreeRows(std::span<TGenTblBaseRec* const> rows);
+  // The tree table's numbering and ClassifyBidLevels in one walk, for a list of bid rows only;
+  // with `clearAttrs` every row's cell attributes go back to their defaults in the same walk.
+  void NumberTreeRows(std::span<TGenTblBaseRec* const> rows, bool clearAttrs = false);
+  // Every row's cell attributes back to their defaults (ClearAttrs).
+  static void ClearRowAttrs(std::span<TGenTblBaseRec* const> rows);
   // Runs the column property dialog for the current column.
   void EditColumnStyle();
   void DrawFixedCell(TCanvas& canvas, IGridView& grid, int col, int row, const TRect& rect);
@@ -249,4 +252,8 @@ private:
   int32_t FCellFontSize = -1;
   std::unique_ptr<TGenTblBaseRec> FTotalRec;
   TDicDisplayCache FDicCache;
+  // While FinishLoad runs: its rows (BidRows), whose cell attributes are still to be cleared.
+  // The next ReSetLineNum takes them instead of gathering the rows again, and clears the
+  // attributes in the walk that numbers the rows.
+  const std::vector<TGenTblBaseRec*>* FFinishingRows = nullptr;
 };

@@ -71,7 +71,15 @@ public:
   void SetBoolean(TDataPacket& rec, bool value) const;
   // The setters for a property that `rec`'s own table (the PropTable() of its class) gave, as
   // a bid row sets its own: the record is of the property's class, and is not checked again.
-  void SetOwnText(TDataPacket& rec, std::string_view text) const { SetText(rec, text, false); }
+  void SetOwnText(TDataPacket& rec, std::string_view text) const {
+    // A text into a text field, what a load does for nearly every attribute: stored at once
+    // (StoreText does the same, after the checks an empty text needs).
+    if (FKind == TPropKind::String && FFieldStr && !text.empty()) {
+      *static_cast<TFieldStr*>(FAddr(*this, rec)) = text;
+      return;
+    }
+    SetText(rec, text, false);
+  }
   void SetOwnInteger(TDataPacket& rec, int32_t value) const { SetInteger(rec, value, false); }
   void SetOwnDouble(TDataPacket& rec, double value) const { SetDouble(rec, value, false); }
   void SetOwnBoolean(TDataPacket& rec, bool value) const { SetBoolean(rec, value, false); }

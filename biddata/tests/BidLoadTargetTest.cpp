@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "biddata/model/BidRecords.h"
 #include "biddata/tables/GenFyb.h"
+#include "biddata/tables/QdXmmxb.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -62,6 +64,22 @@ TEST(BidLoadTarget, SettersStoreByTheFieldKindAndReadBack) {
   EXPECT_EQ(rec.GetPropText(rec.FindProp("IsZy")), "TRUE");
   EXPECT_EQ(rec.GetPropText(rec.FindProp("clmc")), "水泥");
   EXPECT_EQ(rec.GetPropText(rec.FindProp("NoSuchProp")), "");
+
+  // Texts into a bill row's text fields, held in place, in a block, or in the block of texts
+  // most rows leave empty; an empty text empties the field.
+  TQdbRec bill;
+  const std::pair<const char*, std::string> texts[] = {
+      {"Xmbm", "010101"}, {"Xmmc", "挖一般土方"}, {"Sm", "按设计图示尺寸"}, {"Jsjs", "2.5"}, {"Dw", ""}};
+  for (const auto& [name, text] : texts) {
+    SCOPED_TRACE(name);
+    const TBidProp prop = bill.FindProp(name);
+    ASSERT_EQ(prop.Kind, TBidPropKind::String);
+    bill.SetStrProp(prop, "旧的文本");
+    bill.SetStrProp(prop, text);
+    EXPECT_EQ(bill.GetPropText(prop), text);
+  }
+  EXPECT_EQ(bill.Xmbm, "010101");
+  EXPECT_EQ(bill.Xmmc, "挖一般土方");
 }
 
 TEST(BidLoadTarget, TablesMakeRowsOfTheirClassTakeThemOverAndFinishTheLoad) {
@@ -91,6 +109,66 @@ TEST(BidLoadTarget, TablesMakeRowsOfTheirClassTakeThemOverAndFinishTheLoad) {
   EXPECT_EQ(second->CellCount(), 2);
   EXPECT_EQ(second->GetCellAttribs(1)->BackColor, TCellAttribs().BackColor);
   EXPECT_EQ(static_cast<TGenFybRec*>(table.BidRec(2))->Mc1, "机械费");
+}
+
+// A fee table whose numbering is its own and does not come to the base class's.
+class TOwnNumberingFyb : public TGenFyb {
+public:
+  using TGenFyb::TGenFyb;
+  void ReSetLineNum() override { ++Numbered; }
+  int Numbered = 0;
+};
+
+// The end of a load clears the cell attributes of every bid row, whether the rows are numbered
+// in the walk that clears them, with a row of another class among them, through the table's own
+// numbering, or without the base class's numbering at all; and numbers them where the table does.
+TEST(BidLoadTarget, FinishingTheLoadClearsEveryRowsAttributesHoweverTheTableNumbers) {
+  struct Case {
+    const char* Name;
+    std::unique_ptr<TGenTblBase> Table;
+    bool ForeignRow;    // a plain grid row stands second
+    bool BaseNumbers;   // the rows get their numbers from the base class
+  };
+  Case cases[4] = {{"plain bid table", std::make_unique<TQdXmmxb>(nullptr), false, true},
+                   {"own numbering on the base's", std::make_unique<TGenFyb>(nullptr), false, true},
+                   {"a row of another class", std::make_unique<TGenFyb>(nullptr), true, true},
+                   {"own numbering alone", std::make_unique<TOwnNumberingFyb>(nullptr), false, false}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGenTblBase& table = *c.Table;
+    IBidLoadTable& target = table;
+    for (int i = 0; i < 3; ++i) {
+      if (c.ForeignRow && i == 1) table.recs()->Add(std::make_unique<TAdvStrRec>());
+      std::unique_ptr<IBidLoadRow> row = target.NewLoadRow();
+      ASSERT_NE(row, nullptr);
+      row->SetLevel(1);
+      target.AppendLoadRow(std::move(row));
+    }
+    std::vector<TGenTblBaseRec*> rows;
+    for (int32_t i = 0; i < table.RecCount(); ++i)
+      if (TGenTblBaseRec* rec = table.BidRec(i)) rows.push_back(rec);
+    ASSERT_EQ(rows.size(), 3u);
+    for (TGenTblBaseRec* rec : rows) {
+      rec->SetCellCount(2);
+      rec->GetCellAttribs(1)->BackColor = 0x00FF00;
+      rec->row = 0;
+    }
+    target.FinishLoad();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(rows[i]->CellCount(), 2);
+      EXPECT_EQ(rows[i]->GetCellAttribs(1)->BackColor, TCellAttribs().BackColor);
+      if (c.BaseNumbers) EXPECT_GT(rows[i]->row, 0);
+    }
+    if (c.BaseNumbers) EXPECT_EQ(rows.back()->row, c.ForeignRow ? 4 : 3);
+    if (auto* own = dynamic_cast<TOwnNumberingFyb*>(&table)) EXPECT_EQ(own->Numbered, 1);
+    // A later numbering gathers the rows afresh: a row added since is numbered too.
+    std::unique_ptr<IBidLoadRow> later = target.NewLoadRow();
+    later->SetLevel(1);
+    auto* added = static_cast<TGenTblBaseRec*>(target.AppendLoadRow(std::move(later)));
+    table.ReSetLineNum();
+    if (c.BaseNumbers) EXPECT_EQ(added->row, c.ForeignRow ? 5 : 4);
+  }
 }
 
 TEST(BidLoadTarget, ChildLinesAreTakenOverAndForeignRowsRefused) {

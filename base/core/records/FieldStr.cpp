@@ -30,14 +30,30 @@ void TFieldStr::FreeBlock(uintptr_t raw) noexcept {
   else delete[] reinterpret_cast<char*>(raw);
 }
 
+// The raw value of a text of 1 to kInPlace bytes held in place. The bytes are read as two
+// overlapping words (or one by one below four) and joined in a register: copied byte-wise into
+// the value on the stack, they would be read back as one word before the copy reached it, a
+// stall that cost more than the rest of a field's assignment.
+uintptr_t TFieldStr::InPlaceRaw(std::string_view text) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  uint64_t bytes;
+  if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    bytes = head | (uint64_t{tail} << ((n - 4) * 8));
+  } else {
+    bytes = p[0] | (uint64_t{p[n / 2]} << (n / 2 * 8)) | (uint64_t{p[n - 1]} << ((n - 1) * 8));
+  }
+  return static_cast<uintptr_t>((bytes << 8) | (n << 1) | 1);
+}
+
 // The new value is made before the old one goes: `text` may lie in it.
 void TFieldStr::Assign(std::string_view text) {
   uintptr_t raw = 0;
   if (text.size() <= kInPlace) {
-    if (!text.empty()) {
-      raw = (static_cast<uintptr_t>(text.size()) << 1) | 1;
-      std::memcpy(reinterpret_cast<char*>(&raw) + 1, text.data(), text.size());
-    }
+    if (!text.empty()) raw = InPlaceRaw(text);
   } else {
     raw = MakeBlock(text, {}, kArenaTag);
   }

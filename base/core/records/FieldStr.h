@@ -101,6 +101,7 @@ private:
   static constexpr uintptr_t kArenaTag = 2;
   char* Block() const noexcept { return reinterpret_cast<char*>(FRaw & ~kArenaTag); }
   void Assign(std::string_view text);
+  static uintptr_t InPlaceRaw(std::string_view text) noexcept;
   void Free() noexcept {
     if (FRaw != 0 && !(FRaw & 1)) FreeBlock(FRaw);
     FRaw = 0;

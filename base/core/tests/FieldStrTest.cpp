@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/core/records/FieldStr.h"
 #include "base/core/records/RecordFields.h"
@@ -15,8 +16,13 @@ namespace {
 TEST(FieldStr, HoldsEveryLengthAcrossThePlaceLimit) {
   EXPECT_EQ(sizeof(TFieldStr), sizeof(void*));
   // Up to 1 KiB a text lies in the row arena, beyond in a block of its own.
-  const std::string texts[] = {"", "1", "m3", "2.5", "1523.45", "12345678", "挖一般土方", std::string("a\0b", 3),
-                               std::string(300, 'x'), std::string(1020, 'y'), std::string(1021, 'z'), std::string(5000, 'w')};
+  std::vector<std::string> texts = {"", "1", "m3", "2.5", "1523.45", "12345678", "挖一般土方", std::string("a\0b", 3),
+                                    std::string(300, 'x'), std::string(1020, 'y'), std::string(1021, 'z'),
+                                    std::string(5000, 'w')};
+  // Every length held in place, each byte different (high bytes and NUL among them), so that a
+  // byte put in the wrong place or lost shows.
+  const std::string distinct("\xE6\x8C\x96\0\xFFq7", 7);
+  for (size_t n = 1; n <= distinct.size(); ++n) texts.push_back(distinct.substr(0, n));
   for (const std::string& t : texts) {
     SCOPED_TRACE(t);
     TFieldStr f(t);
