@@ -158,16 +158,24 @@ TEST(BidLoadTarget, FinishingTheLoadClearsEveryRowsAttributesHoweverTheTableNumb
       SCOPED_TRACE(i);
       EXPECT_EQ(rows[i]->CellCount(), 2);
       EXPECT_EQ(rows[i]->GetCellAttribs(1)->BackColor, TCellAttribs().BackColor);
-      if (c.BaseNumbers) EXPECT_GT(rows[i]->row, 0);
+      if (c.BaseNumbers) {
+        EXPECT_GT(rows[i]->row, 0);
+      }
     }
-    if (c.BaseNumbers) EXPECT_EQ(rows.back()->row, c.ForeignRow ? 4 : 3);
-    if (auto* own = dynamic_cast<TOwnNumberingFyb*>(&table)) EXPECT_EQ(own->Numbered, 1);
+    if (c.BaseNumbers) {
+      EXPECT_EQ(rows.back()->row, c.ForeignRow ? 4 : 3);
+    }
+    if (auto* own = dynamic_cast<TOwnNumberingFyb*>(&table)) {
+      EXPECT_EQ(own->Numbered, 1);
+    }
     // A later numbering gathers the rows afresh: a row added since is numbered too.
     std::unique_ptr<IBidLoadRow> later = target.NewLoadRow();
     later->SetLevel(1);
     auto* added = static_cast<TGenTblBaseRec*>(target.AppendLoadRow(std::move(later)));
     table.ReSetLineNum();
-    if (c.BaseNumbers) EXPECT_EQ(added->row, c.ForeignRow ? 5 : 4);
+    if (c.BaseNumbers) {
+      EXPECT_EQ(added->row, c.ForeignRow ? 5 : 4);
+    }
   }
 }
 
