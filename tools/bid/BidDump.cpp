@@ -459,8 +459,9 @@ int Dump(const TOptions& o, const std::string& workFolder) {
   // The loaded documents stay until the process ends, which gives their memory back at once,
   // as a compiler leaves its own to the system: freeing every row of a large project one by
   // one (closing it) would add a tenth to the run, and the tool's run is the opening of a file.
-  // Held by a static pointer, they are not taken for a leak.
-  static TSjDoc* keptUntilExit = nullptr;
+  // Held by a static pointer, they are not taken for a leak (volatile: a pointer only written
+  // would be left out by the compiler, and the leak checker would find nothing holding them).
+  static TSjDoc* volatile keptUntilExit = nullptr;
   keptUntilExit = new TSjDoc;
   TSjDoc& set = *keptUntilExit;
   set.SetTableSettings(ProcessTableSettings());  // as the program's window hands them
