@@ -156,11 +156,12 @@ void TDenseXmlCount::Check() const {
 }
 
 void ReadBidXml(const platform::ZipArchive& archive, size_t index, platform::XmlDocument& doc,
-                platform::XmlDocument* recycle, size_t partBytes) {
+                platform::XmlDocument* recycle, size_t partBytes, const std::atomic<bool>* stop) {
   // The size the directory claims is checked before the text's block is reserved for it.
   platform::XmlPieceReader reader(static_cast<size_t>(archive.CheckedSize(index)), recycle);
   TDenseXmlCount dense;
   archive.Read(index, [&](const char* data, size_t size) {
+    if (stop && stop->load(std::memory_order_relaxed)) throw TBidReadStopped{};
     dense.Add({data, size});
     reader.Add({data, size});
   });

@@ -3,6 +3,8 @@
 // and (ProjectTree.h) the parent and root of a document in the project tree.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,9 +45,12 @@ void RefuseDenseXml(std::string_view xml);
 // memory on); XML far denser than bid data is refused before it is parsed. Raises
 // platform::EZipError for a damaged entry or one beyond the caps, platform::EXmlParseError
 // for XML that is refused or not well formed. With `partBytes` a large plain text is parsed a
-// part at a time (platform::XmlDocument::InParts).
+// part at a time (platform::XmlDocument::InParts). Once `stop` is set the read ends early,
+// raising TBidReadStopped.
 void ReadBidXml(const platform::ZipArchive& archive, size_t index, platform::XmlDocument& doc,
-                platform::XmlDocument* recycle = nullptr, size_t partBytes = 0);
+                platform::XmlDocument* recycle = nullptr, size_t partBytes = 0,
+                const std::atomic<bool>* stop = nullptr);
+struct TBidReadStopped {};
 
 // The same count over bid XML arriving in pieces (an archive entry as it is inflated).
 class TDenseXmlCount {

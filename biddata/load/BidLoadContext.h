@@ -86,6 +86,9 @@ struct TBidLoadContext {
   // About how many bytes of a document file's text are parsed at a time; 0 parses every file
   // whole.
   size_t XmlPartBytes = kBidXmlPartBytes;
+  // Whether the next document file is read on a thread of its own while the load walks the
+  // current one (while the memory relief sees room for its text).
+  bool ReadAhead = true;
 
   // Filled by the pre-check: the open archive, "Project" parsed (empty when it could not be),
   // and the project header read from it (as far as it could be read).

@@ -25,6 +25,7 @@
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/DocUnmounter.h"
 #include "biddata/load/LoadRelief.h"
+#include "biddata/load/ReadAhead.h"
 #include "macro/lang/Express.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/files/FileLookup.h"
@@ -394,6 +395,11 @@ TModalResult TBidLoadContext::Tell(std::string text, std::string caption, TMsgDl
 
 namespace {
 std::atomic<uint64_t> gProjectXmlParses{0};
+
+// A document's internal file: a plain name at the archive's top level.
+bool IsPlainFileName(std::string_view file) {
+  return !file.empty() && file.find_first_of("/\\") == std::string_view::npos && file != "." && file != "..";
+}
 }  // namespace
 
 uint64_t ProjectXmlParses() { return gProjectXmlParses.load(); }
@@ -456,15 +462,37 @@ public:
     return sizes;
   }
 
-  // Parses the entry into `doc` (see ReadBidXml). A damaged entry, or one inflating beyond the
-  // caps, ends the load as an archive that cannot be unpacked.
-  void ReadXml(size_t index, platform::XmlDocument& doc, platform::XmlDocument* recycle, size_t partBytes = 0) const {
+  // Parses the entry into `doc` (see ReadBidXml), or takes it as it was read ahead (`recycle`
+  // is then left as it is). A damaged entry, or one inflating beyond the caps, ends the load as
+  // an archive that cannot be unpacked.
+  void ReadXml(size_t index, platform::XmlDocument& doc, platform::XmlDocument* recycle, size_t partBytes = 0) {
     try {
+      if (FAhead && FAhead->Holds(index)) {
+        doc = FAhead->Take();
+        return;
+      }
+      // The archive is read by one thread at a time.
+      if (FAhead) FAhead->Wait();
       ReadBidXml(*FZip, index, doc, recycle, partBytes);
     } catch (const platform::EZipError& e) {
       throw TUnpackFailed{e.what()};
     }
   }
+  // Starts reading the entry ahead into the memory of `recycle` (see TReadAhead); false when
+  // it cannot be.
+  bool ReadAhead(size_t index, platform::XmlDocument&& recycle, size_t partBytes) {
+    if (!FAhead) {
+      FAhead = std::make_unique<TReadAhead>(
+          [this](size_t entry, platform::XmlDocument& doc, platform::XmlDocument* into, const std::atomic<bool>& stop) {
+            ReadBidXml(*FZip, entry, doc, into, FAheadPartBytes, &stop);
+          });
+    }
+    FAhead->Wait();
+    FAheadPartBytes = partBytes;
+    return FAhead->Start(index, std::move(recycle));
+  }
+  // The text of the entry read ahead and not taken yet, in bytes, once its read is done.
+  size_t ReadAheadTextBytes() noexcept { return FAhead ? FAhead->HeldTextBytes() : 0; }
 
 private:
   struct TTop {
@@ -475,6 +503,8 @@ private:
   std::vector<std::string> FPaths;  // of each entry
   std::vector<TTop> FTop;  // in archive order
   std::unordered_map<std::string, size_t> FTopIndex;
+  size_t FAheadPartBytes = 0;
+  std::unique_ptr<TReadAhead> FAhead;  // last: its read ends before the archive closes
 };
 
 TBidLoader::TBidLoader() : FImpl(std::make_unique<TImpl>()) {}
@@ -509,6 +539,7 @@ bool TBidLoader::TImpl::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool Need
   FWorkingSetProbe = context.WorkingSetProbe ? context.WorkingSetProbe : BWorkingSetProbe::Default();
   FActiveChildDoc = context.ActiveChildDoc;
   FXmlPartBytes = context.XmlPartBytes;
+  FReadAheadOn = context.ReadAhead;
   auto noAsk = platform::ScopeExit([this] {
     FAsk = nullptr;
     FSchemaCheck.reset();
@@ -641,6 +672,7 @@ bool TBidLoader::TImpl::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   }
   FSinglePrototype = CreateFromTemplate(FMbDir + std::string(kSingleNode) + ".MBDX");
   FUnitPrototype = CreateFromTemplate(FMbDir + std::string(kUnitNode) + ".MBDX");
+  PlanFiles();
   WalkBidNode(FProjectDom.DocumentElement());
   FSinglePrototype.reset();
   FUnitPrototype.reset();
@@ -888,7 +920,7 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   FCurDoc = doc;
 
   // The internal file: a plain name at the archive's top level, found ignoring case.
-  if (file.empty() || file.find_first_of("/\\") != std::string::npos || file == "." || file == "..") {
+  if (!IsPlainFileName(file)) {
     if (!file.empty()) Note("拒绝内部文件名称: " + file);
     return;
   }
@@ -898,13 +930,19 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     Note("内部文件嵌套过深: " + file);
     return;
   }
-  // The previous document's XML is done with once a document of the project tree begins; it
-  // goes before the next file is read, so two large files are never held at once, and the
-  // next file's text is written into the memory its text took.
+  // The previous document's XML is done with once a document of the project tree begins: the
+  // next file's text is written into the memory its text took, here or, where the next file is
+  // read ahead, on the reading thread. Read ahead, the file is taken as it was read; then the
+  // one after it is read ahead while this one is walked.
   platform::XmlDocument xml;
+  bool lastReadAhead = false;  // the last file is read ahead while this one is walked
   try {
     FEntries->ReadXml(*part, xml, FDocNesting == 0 ? &FDocXml : nullptr, FXmlPartBytes);
     FXmlBytesToCome -= FEntries->Size(*part);
+    if (FDocNesting == 0) {
+      if (std::optional<size_t> next = ReadNextAhead(*part))
+        lastReadAhead = FXmlBytesToCome - FEntries->Size(*next) <= 0;
+    }
     if (FRelief) FRelief->Read(doc, FEntries->Size(*part), static_cast<int64_t>(xml.TextBytes()));
   } catch (const std::bad_alloc&) {
     throw;
@@ -957,10 +995,12 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   if (xml.InParts()) {
     // Rows copy what they take; only the schema check keeps views into earlier parts' text. The
     // last file read gives its text back page by page as it is walked, since no file is read
-    // into that memory after it and the load's peak comes with it. An earlier file keeps its
-    // block for the next file's text: given back, it would only be faulted in again page by
-    // page, at more cost in time than the memory it saved for a while is worth.
-    if (!partCheck && FXmlBytesToCome <= 0) xml.ReleaseDoneText(true);
+    // into that memory after it and the load's peak comes with it. So does the file walked
+    // while the last one is read ahead: its text and the last one's would otherwise both be
+    // held where the rows are nearly all built. An earlier file keeps its block for the text of
+    // the file after next: given back, it would only be faulted in again page by page, at more
+    // cost in time than the memory it saved for a while is worth.
+    if (!partCheck && (FXmlBytesToCome <= 0 || lastReadAhead)) xml.ReleaseDoneText(true);
     WalkParts(xml, partCheck.get());
   } else {
     // Nodes are dropped as they are done; the text they lay in stays with the document.
@@ -1316,13 +1356,57 @@ void TBidLoader::TImpl::RelieveForTheRest(TDoc* keep) {
       return std::find(group.begin(), group.end(), current) != group.end();
     });
   FlushFeatureText();
-  const int64_t workingSetKb = FWorkingSetProbe();
+  // The relief plans with what a load reading one file at a time holds at a boundary, the rows
+  // and the text block of the file before: the text of a file read ahead is left out.
+  const auto aheadKb = static_cast<int64_t>(FEntries->ReadAheadTextBytes() / 1024);
+  const int64_t workingSetKb = std::max<int64_t>(0, FWorkingSetProbe() - aheadKb);
   std::vector<TDoc*> docs = FRelief->Plan(workingSetKb, groups);
   if (docs.empty()) return;
+  // Once documents are unloaded the load reads one file at a time again, as the relief plans.
+  FReadAheadOn = false;
   Relieve(std::move(docs));
   // The unloaded documents' memory comes back as the unloading thread gets through them; where
   // the next file's rows could take the process past its limit before that, the load waits.
   if (FRelief->NearLimit(workingSetKb)) AwaitRelief();
+}
+
+// The document files in the order the project tree reaches them, for reading ahead.
+void TBidLoader::TImpl::PlanFiles() {
+  FPlannedFiles.clear();
+  FPlannedAt = 0;
+  if (!FReadAheadOn) return;
+  const XmlNode root = FProjectDom.DocumentElement();
+  for (XmlNode node = root; node;) {
+    if (node.IsElement() && (node.Name() == kSingleNode || node.Name() == kUnitNode)) {
+      const std::string file = GetAttrText(node, "文件名称");
+      if (IsPlainFileName(file))
+        if (std::optional<size_t> part = FEntries->FindFile(file)) FPlannedFiles.push_back(*part);
+    }
+    if (XmlNode child = node.FirstChild()) {
+      node = child;
+      continue;
+    }
+    while (node && node != root && !node.NextSibling()) node = node.Parent();
+    if (!node || node == root) break;
+    node = node.NextSibling();
+  }
+}
+
+// Once the file `current` of the project tree is read, the next one is read ahead into the
+// memory of the file before it, which the load is done with; without a next one that memory
+// goes. The entry being read ahead, if any.
+std::optional<size_t> TBidLoader::TImpl::ReadNextAhead(size_t current) {
+  std::optional<size_t> next;
+  if (FReadAheadOn) {
+    const auto from = FPlannedFiles.begin() + static_cast<std::ptrdiff_t>(FPlannedAt);
+    if (const auto at = std::find(from, FPlannedFiles.end(), current); at != FPlannedFiles.end()) {
+      FPlannedAt = static_cast<size_t>(at - FPlannedFiles.begin()) + 1;
+      if (FPlannedAt < FPlannedFiles.size()) next = FPlannedFiles[FPlannedAt];
+    }
+  }
+  if (next && FEntries->ReadAhead(*next, std::move(FDocXml), FXmlPartBytes)) return next;
+  FDocXml.Clear();
+  return std::nullopt;
 }
 
 // The documents go to the unmounting thread, which a load starts the first time it needs one.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,8 @@ public:
   void FillXtxxFromAttrs(platform::XmlNode element, TDoc& doc);
   void FinishLoadedDoc(TDoc* doc);
   void RelieveForTheRest(TDoc* keep);
+  void PlanFiles();
+  std::optional<size_t> ReadNextAhead(size_t current);
   void Relieve(std::vector<TDoc*> docs);
   void AwaitRelief();
   std::unique_ptr<TDoc> CreateFromTemplate(const std::string& path);
@@ -81,6 +84,12 @@ public:
   const std::atomic<bool>* FCancel = nullptr;
   size_t FXmlPartBytes = 0;  // the context's XmlPartBytes
   int64_t FXmlBytesToCome = 0;  // of the archive's files but "Project", those not read yet
+  // Reading ahead: the entries of the document files in the order of the project tree, how far
+  // the load got in it, and whether the next file is read ahead (the context's ReadAhead, until
+  // the memory relief unloads documents).
+  std::vector<size_t> FPlannedFiles;
+  size_t FPlannedAt = 0;
+  bool FReadAheadOn = false;
   TAllDoc* FSjDoc = nullptr;
   TDoc* FCurDoc = nullptr;
   IBidLoadTable* FCurTable = nullptr;

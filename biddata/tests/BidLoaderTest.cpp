@@ -1059,6 +1059,92 @@ TEST_F(LoaderTest, AFileReadAPartAtATimeLoadsAsAWholeOne) {
   }
 }
 
+// A project of several unit files: large ones, a damaged one, a missing one, one of another
+// kind, one naming a further file, one named twice, and a second single project. Reading the
+// next file ahead while one is walked loads what reading them in turn loads: the same
+// documents and rows, notes and notices, whether files are parsed whole or a part at a time.
+TEST_F(LoaderTest, ReadingAheadLoadsWhatReadingInTurnLoads) {
+  std::string malformed = RepeatedUnitXml(20);
+  malformed.resize(malformed.size() / 2);
+  const std::string unitLine = R"(    <单位工程 名称="1号楼土建" 文件名称="@_DW1.xml"/>)";
+  std::string units;
+  const char* files[] = {"@_DW1.xml", "@_DW2.xml", "@_DW3.xml", "@_DW4.xml", "@_DW5.xml", "@_DW1.xml", "@_DW6.xml"};
+  for (size_t i = 0; i < std::size(files); ++i)
+    units += "    <单位工程 名称=\"单位" + std::to_string(i) + "\" 文件名称=\"" + files[i] + "\"/>\n";
+  std::string project = bid_fixture::ProjectXmlText();
+  project.replace(project.find(unitLine), unitLine.size(), units);
+  project.replace(project.find("</建设项目>"),
+                  0, "  <单项工程 名称=\"2号楼\" 文件名称=\"@_DX2.xml\">\n    <单位工程 名称=\"2号楼安装\" "
+                     "文件名称=\"@_DW7.xml\"/>\n  </单项工程>\n");
+  TBidOptions o;
+  o.ProjectXml = project;
+  o.UnitEntryName = "unused.xml";
+  o.Extra = {{"@_DW1.xml", RepeatedUnitXml(40)},
+             {"@_DW2.xml", malformed},
+             // @_DW3.xml is missing
+             {"@_DW4.xml", RepeatedUnitXml(30, "    <单位工程 名称=\"附\" 文件名称=\"@_DW5.xml\"/>\n")},
+             {"@_DW5.xml", bid_fixture::UnitXmlText()},
+             {"@_DW6.xml", "<其他标准><数据/></其他标准>"},
+             {"@_DX2.xml", bid_fixture::SingleXmlText()},
+             {"@_DW7.xml", RepeatedUnitXml(25)}};
+  const std::string path = WriteBid(o);
+  for (size_t partBytes : {size_t{0}, size_t{4096}}) {
+    SCOPED_TRACE(partBytes);
+    std::string inTurn;
+    for (bool readAhead : {false, true}) {
+      TScopedBindings scope;
+      auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+      TBidLoadContext context = Installed.Context(path);
+      context.XmlPartBytes = partBytes;
+      context.ReadAhead = readAhead;
+      fake_bid::TSjDoc set;
+      TBidLoader loader;
+      ASSERT_TRUE(loader.Load(context, set, false));
+      std::string outcome = fake_bid::Dump(set);
+      for (const std::string& note : loader.Notes()) outcome += "note: " + note + "\n";
+      for (const auto& box : boxes->Calls()) outcome += "box: " + box.Text + "\n";
+      if (!readAhead) {
+        inTurn = outcome;
+        EXPECT_NE(outcome.find("note: @_DW2.xml: "), std::string::npos);
+        EXPECT_NE(outcome.find("不是数据交换标准的单位工程文件"), std::string::npos);
+        EXPECT_NE(outcome.find("2号楼安装"), std::string::npos);
+        continue;
+      }
+      EXPECT_EQ(outcome, inTurn);
+    }
+  }
+}
+
+// A load cancelled while the next file is being read ahead ends as any cancelled load: false,
+// its note, nothing left in the temporary folder, and the reading thread stopped.
+TEST_F(LoaderTest, ACancelWhileTheNextFileIsReadAheadEndsTheLoad) {
+  const std::string unitLine = R"(    <单位工程 名称="1号楼土建" 文件名称="@_DW1.xml"/>)";
+  std::string project = bid_fixture::ProjectXmlText();
+  project.replace(project.find(unitLine), unitLine.size(),
+                  "    <单位工程 名称=\"甲\" 文件名称=\"@_DW1.xml\"/>\n    <单位工程 名称=\"乙\" 文件名称=\"@_DW2.xml\"/>\n");
+  TBidOptions o;
+  o.ProjectXml = project;
+  o.UnitEntryName = "unused.xml";
+  o.Extra = {{"@_DW1.xml", RepeatedUnitXml(40)}, {"@_DW2.xml", RepeatedUnitXml(3000)}};
+  const std::string path = WriteBid(o);
+  auto tmp = bid_fixture::TmpNames();
+  std::atomic<bool> cancel{false};
+  std::atomic<int> boundaries{0};
+  TBidLoadContext context = Installed.Context(path);
+  // The relief reads the working set at each document boundary: at the first unit project's
+  // the single project's file is walked and the first unit's read; the cancel comes as the
+  // first unit is walked, with the second one being read ahead.
+  context.WorkingSetProbe = [&] {
+    if (boundaries.fetch_add(1) == 1) cancel = true;
+    return int64_t{1024};
+  };
+  fake_bid::TSjDoc set;
+  TBidLoader loader;
+  EXPECT_FALSE(loader.Load(context, set, false, &cancel));
+  EXPECT_EQ(loader.Notes().back(), "加载已取消");
+  EXPECT_EQ(bid_fixture::TmpNames(), tmp);
+}
+
 }  // namespace
 
 namespace {
