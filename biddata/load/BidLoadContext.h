@@ -87,7 +87,7 @@ struct TBidLoadContext {
   // whole.
   size_t XmlPartBytes = kBidXmlPartBytes;
   // Whether the next document file is read on a thread of its own while the load walks the
-  // current one (until the memory relief unloads documents; see TBidLoader).
+  // current one (until the memory relief unloads documents).
   bool ReadAhead = true;
 
   // Filled by the pre-check: the open archive, "Project" parsed (empty when it could not be),

@@ -6,8 +6,10 @@
 // to it; the captions file ("XMLFileInfor.ini", beside it) turns raw attribute values into the
 // texts shown. Tables and rows are reached through BidLoaderTargets.h.
 //
-// Runs on the load thread, one load at a time. What the user is to be told goes to the load
-// context's Ask (BidLoadContext.h); the loader shows no message box itself.
+// Runs on the load thread, one load at a time; the next document file is read on a thread of
+// its own while the current one is walked (ReadAhead.h), until the memory relief unloads
+// documents. What the user is to be told goes to the load context's Ask (BidLoadContext.h); the
+// loader shows no message box itself.
 #pragma once
 
 #include <atomic>
