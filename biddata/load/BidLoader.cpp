@@ -1375,20 +1375,12 @@ void TBidLoader::TImpl::PlanFiles() {
   FPlannedFiles.clear();
   FPlannedAt = 0;
   if (!FReadAheadOn) return;
-  const XmlNode root = FProjectDom.DocumentElement();
-  for (XmlNode node = root; node;) {
-    if (node.IsElement() && (node.Name() == kSingleNode || node.Name() == kUnitNode)) {
-      const std::string file = GetAttrText(node, "文件名称");
-      if (IsPlainFileName(file))
-        if (std::optional<size_t> part = FEntries->FindFile(file)) FPlannedFiles.push_back(*part);
-    }
-    if (XmlNode child = node.FirstChild()) {
-      node = child;
-      continue;
-    }
-    while (node && node != root && !node.NextSibling()) node = node.Parent();
-    if (!node || node == root) break;
-    node = node.NextSibling();
+  for (platform::XmlElementWalker walker(FProjectDom.DocumentElement()); walker.Next();) {
+    const std::string_view name = walker.Name();
+    if (name != kSingleNode && name != kUnitNode) continue;
+    const std::string file = GetAttrText(walker.Node(), "文件名称");
+    if (IsPlainFileName(file))
+      if (std::optional<size_t> part = FEntries->FindFile(file)) FPlannedFiles.push_back(*part);
   }
 }
 

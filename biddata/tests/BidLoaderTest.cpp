@@ -959,6 +959,20 @@ std::string RepeatedUnitXml(int copies, const std::string& between = {}) {
   return unit.substr(0, from) + sections + unit.substr(to);
 }
 
+// What a load of `context` gives, with a recording message box bound for it: the documents and
+// their rows, the load's notes and the notices shown.
+std::string LoadOutcome(TBidLoadContext& context, bool needCheck) {
+  TScopedBindings scope;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+  fake_bid::TSjDoc set;
+  TBidLoader loader;
+  EXPECT_TRUE(loader.Load(context, set, needCheck));
+  std::string outcome = fake_bid::Dump(set);
+  for (const std::string& note : loader.Notes()) outcome += "note: " + note + "\n";
+  for (const auto& box : boxes->Calls()) outcome += "box: " + box.Text + "\n";
+  return outcome;
+}
+
 // A schema check that counts the files it checks a part at a time.
 class TCountingSchemaCheck : public TBidSchemaCheck {
 public:
@@ -1028,18 +1042,11 @@ TEST_F(LoaderTest, AFileReadAPartAtATimeLoadsAsAWholeOne) {
     std::string whole;
     for (size_t partBytes : {size_t{0}, size_t{300}, size_t{4096}}) {
       SCOPED_TRACE(partBytes);
-      TScopedBindings scope;
-      auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
       auto check = std::make_shared<TCountingSchemaCheck>();
       TBidLoadContext context = Installed.Context(path);
       context.XmlPartBytes = partBytes;
       context.SchemaCheck = check;
-      fake_bid::TSjDoc set;
-      TBidLoader loader;
-      ASSERT_TRUE(loader.Load(context, set, true));
-      std::string outcome = fake_bid::Dump(set);
-      for (const std::string& note : loader.Notes()) outcome += "note: " + note + "\n";
-      for (const auto& box : boxes->Calls()) outcome += "box: " + box.Text + "\n";
+      std::string outcome = LoadOutcome(context, true);
       const TXMLEorConsList& findings = XMLEorConsList();
       for (int32_t i = 0; i < findings.Count(); ++i)
         outcome += "finding: " + findings.Item(i)->EorPath + " " + findings.Item(i)->EorMes + " " + findings.Item(i)->EorType + "\n";
@@ -1092,17 +1099,10 @@ TEST_F(LoaderTest, ReadingAheadLoadsWhatReadingInTurnLoads) {
     SCOPED_TRACE(partBytes);
     std::string inTurn;
     for (bool readAhead : {false, true}) {
-      TScopedBindings scope;
-      auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
       TBidLoadContext context = Installed.Context(path);
       context.XmlPartBytes = partBytes;
       context.ReadAhead = readAhead;
-      fake_bid::TSjDoc set;
-      TBidLoader loader;
-      ASSERT_TRUE(loader.Load(context, set, false));
-      std::string outcome = fake_bid::Dump(set);
-      for (const std::string& note : loader.Notes()) outcome += "note: " + note + "\n";
-      for (const auto& box : boxes->Calls()) outcome += "box: " + box.Text + "\n";
+      const std::string outcome = LoadOutcome(context, false);
       if (!readAhead) {
         inTurn = outcome;
         EXPECT_NE(outcome.find("note: @_DW2.xml: "), std::string::npos);
