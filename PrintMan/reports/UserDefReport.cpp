@@ -406,7 +406,10 @@ std::string TransRealFormat(std::string_view text, const TParsedFormat& f) {
   double x = StrToFloatSafe(text);
   std::string result;
   if (f.Rmb) {
-    result = MoneyToChsUpper(RoundFloat(f.Decimals, x));
+    // A zero (or an empty text) prints as the figures' line beside it does, its zero text
+    // (nothing by default): an amount the file does not hold never reads «零圆整».
+    const double rounded = RoundFloat(f.Decimals, x);
+    result = rounded == 0 ? f.ZeroText : MoneyToChsUpper(rounded);
   } else {
     if (f.Percent) x *= 100;
     if (x == 0) result = f.ZeroText;
