@@ -713,11 +713,12 @@ private:
   // A bill item's costs per bill unit are those its analysis prints: for each quota item its cost
   // per quota unit times its quantity per bill unit (the quota's quantity over the bill item's;
   // a short decimal in the shipped sample), rounded to the cent, summed over the quota items.
-  // Overhead and profit print as one figure, so the profit is that figure less the overhead.
+  // Overhead and profit print as one figure, so the profit is that figure less the overhead
+  // (unless FeesRoundedApart: each rounded on its own, as pricing programs do).
   TItemFigures Figures(const TItemDef& item, const TUnitDef& unit, int copy) const {
     TItemFigures f;
     f.Qty = ItemQty(item, unit, copy);
-    TCents feeAndProfit = 0;
+    TCents feeAndProfit = 0, profit = 0;
     for (const TQuotaDef& q : item.Quotas) {
       const TQuotaCosts c = CostsOf(q);
       const TNano quota = QuotaQuantity(q, f.Qty);
@@ -726,12 +727,13 @@ private:
       f.Machine += PerBillUnit(c.Machine, quota, f.Qty);
       f.Overhead += PerBillUnit(c.Overhead, quota, f.Qty);
       feeAndProfit += PerBillUnit(c.Overhead + c.Profit, quota, f.Qty);
+      profit += PerBillUnit(c.Profit, quota, f.Qty);
       TCents provisional = 0;
       for (const TUse& u : q.Uses)
         if (FDefs.at(u.Res)->Flags & kProvisional) provisional += RoundDiv(u.PerUnit * FPrices.at(u.Res), 1000);
       f.Provisional += PerBillUnit(provisional, quota, f.Qty);
     }
-    f.Profit = feeAndProfit - f.Overhead;
+    f.Profit = FOptions.FeesRoundedApart ? profit : feeAndProfit - f.Overhead;
     f.Unit = f.Labour + f.Material + f.Machine + f.Overhead + f.Profit;
     f.Total = RoundDiv(f.Qty * f.Unit, 1000);
     f.LabourTotal = RoundDiv(f.Qty * f.Labour, 1000);

@@ -106,7 +106,7 @@ TEST(PrintDeviceBase, WrapTextBreaksAtLineBreaksAndWhereTheRulesAllow) {
       {"调整费率（%）", 45, true, true, {"调整费率", "（%）"}},
       {"材料、设备，", 55, true, false, {"材料、设", "备，"}},
       // Words, numbers and codes stay whole; a blank may hang at the end of a line.
-      {"砂浆M5水泥", 35, true, false, {"砂浆", "M5水", "泥"}},
+      {"砂浆M5水泥", 35, true, false, {"砂浆", "M5", "水泥"}},  // not «M5水 / 泥»
       {"ab cd", 35, true, false, {"ab ", "cd"}},
       // Centred text breaks into even lines; no last line of one character where the line
       // before can give it company (left-aligned text too).

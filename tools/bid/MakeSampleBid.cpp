@@ -2,8 +2,8 @@
 //
 //   make_sample_bid [--seed N] [--copies N] [--data-type N] [--with-prices] [--safety-items]
 //                   [--specialist-in-others] [--twin-units] [--quota-labour] [--settlement-tables]
-//                   [--weights-without-fixed] [--long-names] [--contract-price TEXT | --no-contract-price]
-//                   OUT.ZWQ [OUT.ZWQX]
+//                   [--weights-without-fixed] [--long-names] [--fees-rounded-apart]
+//                   [--contract-price TEXT | --no-contract-price] OUT.ZWQ [OUT.ZWQX]
 //
 // Without options it writes the sample shipped in share/examples/ (regenerate it with
 // `build/tools/bid/make_sample_bid share/examples/sample-tender.ZWQ share/examples/sample-tender.ZWQX`).
@@ -23,7 +23,8 @@
 // --weights-without-fixed lists the plumbing units' price-index factors without a 定值权重A row.
 // --long-names gives the project and its single projects names too long for sheet names; a final
 // account's contract price is written as --contract-price says (an empty TEXT writes it empty)
-// or left out (--no-contract-price).
+// or left out (--no-contract-price). --fees-rounded-apart rounds each bill item's 管理费 and 利润 on
+// their own, as pricing programs do, so that some analyses' quota lines miss them by a cent.
 #include <algorithm>
 #include <charconv>
 #include <exception>
@@ -40,8 +41,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: make_sample_bid [--seed N] [--copies N] [--data-type N] [--with-prices] [--safety-items]\n"
     "                       [--specialist-in-others] [--twin-units] [--quota-labour] [--settlement-tables]\n"
-    "                       [--weights-without-fixed] [--long-names] [--contract-price TEXT | --no-contract-price]\n"
-    "                       OUT.ZWQ [OUT.ZWQX]\n";
+    "                       [--weights-without-fixed] [--long-names] [--fees-rounded-apart]\n"
+    "                       [--contract-price TEXT | --no-contract-price] OUT.ZWQ [OUT.ZWQX]\n";
 
 // The switches of other layouts (and of a priced bill of quantities) and the option each sets.
 struct TLayoutSwitch {
@@ -58,6 +59,7 @@ constexpr TLayoutSwitch kLayoutSwitches[] = {
     {"--weights-without-fixed", &sample_bid::TSampleOptions::WeightsWithoutFixed},
     {"--long-names", &sample_bid::TSampleOptions::LongNames},
     {"--no-contract-price", &sample_bid::TSampleOptions::NoContractPrice},
+    {"--fees-rounded-apart", &sample_bid::TSampleOptions::FeesRoundedApart},
 };
 
 std::optional<long> NumberOf(std::string_view text) {

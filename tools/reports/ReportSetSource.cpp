@@ -16,6 +16,7 @@
 #include "PrintMan/reports/UserDefReport.h"
 #include "platform/Exception.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/text/CodePage.h"
 #include "platform/xml/XmlDom.h"
 #include "print/devices/LineBreaking.h"
 #include "print/devices/Utf8Char.h"
@@ -195,7 +196,7 @@ public:
       else if (name == "样本") Sample(c);
       else if (name == "列") Column(c);
       else if (name == "行") FRows.push_back(c);
-      else if (name == "注") FNotes.push_back(c.Text());
+      else if (name == "注") FNotes.push_back(Storable(c.Text()));
       else Fault(FFile, "不认识的元素 <" + std::string(name) + ">");
     }
     if (T.TemplateSource.empty()) Fault(FFile, "缺少 <样本>");
@@ -388,10 +389,10 @@ private:
         if (c.IsElement()) {
           if (c.Name() != "格") Fault(FFile, "<行> 里只能有 <格>");
           elements = true;
-          cells.push_back({c.Text(), c});
+          cells.push_back({Storable(c.Text()), c});
         }
       if (!elements) {
-        std::string text = node.Text();
+        std::string text = Storable(node.Text());
         for (size_t start = 0;;) {
           const size_t bar = text.find('|', start);
           cells.push_back({text.substr(start, bar == std::string::npos ? std::string::npos : bar - start), {}});
@@ -443,6 +444,14 @@ private:
         ApplyLook(*T.GetCell(c, r), look);
       }
     }
+  }
+
+  // A text the template can keep: templates hold their texts in code page 936, where a
+  // character it lacks (², ³ …) would print as «?».
+  const std::string& Storable(const std::string& text) const {
+    if (platform::Cp936ToUtf8(platform::Utf8ToCp936(text)) != text)
+      Fault(FFile, "文字“" + text + "”里有模板存不下的字符（模板的文字是 GBK 编码）");
+    return text;
   }
 
   // Whether a set without prices leaves the cell empty: a bound text (an expression) of a body

@@ -719,6 +719,10 @@ def find_line(lines, test, start=0):
     return next((i for i in range(start, len(lines)) if test(squeeze("".join(words(lines[i]))))), None)
 
 
+# Analyses read, and those whose 小计 shows the file's 管理费 and 利润 (rounded apart).
+ANALYSES = [0, 0]
+
+
 def check_analysis(where, lines, exact, not_materials):
     """One analysis form (表-09) of a bill item, as its page or sheet prints it: every quota line's
     amounts are its printed unit prices times its printed quantity, the subtotals the sums of the
@@ -749,7 +753,16 @@ def check_analysis(where, lines, exact, not_materials):
             amounts[c] += got
     subtotal = cols.numbers(lines[sub])
     printed = [subtotal.get(5 + c, Decimal(0)) for c in range(4)]
-    check(printed == amounts, "%s: the subtotals %s, the lines add up to %s" % (where, printed, amounts))
+    # A file that rounds 管理费 and 利润 apart: 小计 is its own figure, which its label shows as the
+    # two it adds up, and the quota lines (管理费和利润 as one) miss it by a cent a line at most.
+    apart = re.search(r"管理费(\d+\.\d{2})＋利润(\d+\.\d{2})", "".join(words(lines[sub])))
+    quota_lines = sum(1 for line in lines[h + 1:sub] if cols.numbers(line))
+    if apart and printed[:3] == amounts[:3]:
+        fees = Decimal(apart.group(1)) + Decimal(apart.group(2))
+        check(fees == printed[3] and 0 < abs(printed[3] - amounts[3]) <= CENT * quota_lines,
+              "%s: 小计's 管理费和利润 %s, the file's %s, the lines %s" % (where, printed[3], fees, amounts[3]))
+    else:
+        check(printed == amounts, "%s: the subtotals %s, the lines add up to %s" % (where, printed, amounts))
     check("人工单价" in "".join(words(lines[sub])) and "元/工日" in "".join(words(lines[sub + 1])),
           where + ": the labour-day price under 人工单价")
     price = find_line(lines, lambda t: t.startswith("清单项目综合单价"), sub)
@@ -782,6 +795,7 @@ def check_analysis(where, lines, exact, not_materials):
           "%s: 材料费小计 %s, the materials add up to %s" % (where, [last.get(3), last.get(5)], [at_price, provisional]))
     check(last.get(3, Decimal(0)) + last.get(5, Decimal(0)) == printed[1],
           "%s: 材料费小计 %s is not the subtotal's material cost %s" % (where, last, printed[1]))
+    return apart is not None
 
 
 def labour_and_machines(u):
@@ -1209,7 +1223,9 @@ def check_own_form(doc, report, text_pages, first, pdf, project, code, marks):
     if report == "综合单价分析表":
         skip = labour_and_machines(doc)
         for n, page in enumerate(pdf_word_lines(pdf, first, first + len(text_pages) - 1)):
-            check_analysis("%s / %s p.%d" % (doc.name, report, first + n), page, False, skip)
+            apart = check_analysis("%s / %s p.%d" % (doc.name, report, first + n), page, False, skip)
+            ANALYSES[0] += 1
+            ANALYSES[1] += 1 if apart else 0
     elif report == "规费、税金项目计价表":
         check_fee_table(doc, text_pages, project, code != "3")
     elif report == "其他项目清单与计价汇总表" and code == "7":
@@ -1866,6 +1882,9 @@ def main():
     if code == "3":
         check_no_bid_prices(project, pages, books)
     check_printed_arithmetic(project, code, sections, pdf, books)
+    if ANALYSES[0]:
+        print("analyses: %d of %d (%.0f %%) show the file's 管理费 and 利润 beside 小计, which the quota lines miss by a cent"
+              % (ANALYSES[1], ANALYSES[0], 100.0 * ANALYSES[1] / ANALYSES[0]))
 
     print("%d reports, %d pages, %d workbooks: %s" % (len(totals), count, len(books),
                                                       "%d checks failed" % len(failures) if failures else "all checks passed"))

@@ -15,7 +15,8 @@ of the layouts other files have (安全文明施工费 with its sub-items, 专�
 other items, two unit projects of one name, labour and machines below the quota items, and the
 tables a generated file leaves empty: claims, site instructions, the specialist work's settled
 sum and confirmed prices in a file of any type, price indices without a 定值权重A row beside ones
-with it; names too long for sheet names and standards cited with a blank); "typeN"
+with it; names too long for sheet names and standards cited with a blank; 管理费 and 利润 rounded
+apart, which some analyses' quota lines miss by a cent); "typeN"
 a file of the data type N (make_sample_bid --seed 5 --data-type N), whose set has the covers,
 titles and reports of its type, checked against the shipped sample (a tender control price) to
 fail; "typeNlayouts" a file of the data type N with the other layouts (a final account without a
@@ -61,7 +62,7 @@ try:
     check(rc == 0, "make_sample_bid: " + out)
     bid, wrong = (sample, other) if which == "sample" else (os.path.join(work, "other.ZWQX"), sample)
     layouts = ["--safety-items", "--specialist-in-others", "--twin-units", "--quota-labour", "--settlement-tables",
-               "--weights-without-fixed", "--long-names"]
+               "--weights-without-fixed", "--long-names", "--fees-rounded-apart"]
     if which.startswith("type") or which == "layouts":
         kind = which[4:].replace("layouts", "").replace("priced", "") if which.startswith("type") else ""
         bid = os.path.join(work, which + ".ZWQ")
