@@ -28,6 +28,7 @@ of the same figures.
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -117,8 +118,9 @@ try:
                 rc, out = run([make_sample, "--seed", "5", "--data-type", "7", "--contract-price", price, variant], env)
                 check(rc == 0, "make_sample_bid --contract-price: " + out)
                 rc, out = run([make_report_set, "--data", variant, title], env)
-                check(rc == 0 and "<HTJ>—</HTJ>" in out and "<ZBKZJ>" in out and "<ZBKZJ>—" not in out,
-                      "the contract price %r is «—» in the title page's data: %s" % (price, out[:400]))
+                project = out[out.find("== "):].split("\n== ")[0]  # the project's data, before the single projects'
+                check(rc == 0 and "<HTJ>—</HTJ>" in project and re.search(r"<ZBKZJ>\d+\.\d\d</ZBKZJ>", project),
+                      "the contract price %r is «—» in the title page's data: %s" % (price, project[:400]))
 
         # The first page of every report, for a look.
         outline = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=outlines", pdf], check=True,
