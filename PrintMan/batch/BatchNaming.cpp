@@ -163,22 +163,34 @@ std::string Joined(const std::vector<std::string>& chars, size_t from, size_t to
 
 }  // namespace
 
+// The characters at the end of a title that number it as a twin, «（2）»; 0 for none.
+size_t TwinMarkChars(const std::vector<std::string>& chars) {
+  if (chars.size() < 3 || chars.back() != "）") return 0;
+  size_t k = chars.size() - 1;
+  while (k > 0 && chars[k - 1].size() == 1 && chars[k - 1][0] >= '0' && chars[k - 1][0] <= '9') --k;
+  return k < chars.size() - 1 && k > 0 && chars[k - 1] == "（" ? chars.size() - k + 1 : 0;
+}
+
 // The form and the title, "表-08【1#实训楼－建筑与装饰工程】". A title too long for a sheet name
-// is cut at its end, the form kept whole («表-01【某职业技术学院实训楼及配套…】»); where another
-// sheet has that name, the cut keeps the title's last characters too («…装饰工程（2）»), as
-// few as make the name its own. Only a form too long for any title gives the display name.
+// is cut at its end, the form kept whole («表-01【某职业技术学院实训楼及配套…】»), and so is the
+// outline's number of a twin («…装饰工程…（2）】»); where another sheet has that name, the cut
+// keeps more of the title's last characters, as few as make the name its own. The cut never
+// ends on an opening bracket. Only a form too long for any title gives the display name.
 std::string TBatchNaming::LabelledName(const TBatchRow& row, const std::string& form, const std::string& title) const {
   const std::vector<std::string> label = SheetNameChars(form), chars = SheetNameChars(title);
   const std::string head = Joined(label, 0, label.size()) + "【";
   const size_t room = label.size() + 2 < kMaxSheetNameChars ? kMaxSheetNameChars - label.size() - 2 : 0;
   if (!chars.empty() && chars.size() <= room) return head + Joined(chars, 0, chars.size()) + "】";
-  if (chars.empty() || room < 2) return ReportDisplayName(row, true);
-  for (size_t tail = 0; tail + 2 <= room; ++tail) {
-    const std::string name =
-        head + Joined(chars, 0, room - 1 - tail) + "…" + Joined(chars, chars.size() - tail, chars.size()) + "】";
-    if (!ContainsNoCase(FSheetNames, name)) return name;
+  const size_t mark = TwinMarkChars(chars);
+  if (chars.empty() || room < mark + 2) return ReportDisplayName(row, true);
+  std::string name;
+  for (size_t tail = mark; tail + 2 <= room; ++tail) {
+    size_t kept = room - 1 - tail;
+    while (kept > 1 && (chars[kept - 1] == "（" || chars[kept - 1] == "【" || chars[kept - 1] == "《")) --kept;
+    name = head + Joined(chars, 0, kept) + "…" + Joined(chars, chars.size() - tail, chars.size()) + "】";
+    if (!ContainsNoCase(FSheetNames, name)) break;
   }
-  return head + Joined(chars, 0, room - 1) + "…】";
+  return name;
 }
 
 std::map<const TDoc*, std::string> TBatchNaming::RowTitles(const std::vector<TBatchRow>& rows) {

@@ -1706,9 +1706,9 @@ def sheet_label(report, code):
 def check_whole_sheet_names(book, names, reports):
     """Every sheet name is within 31 characters, without «~» and its own; it is the form (its
     number, or its short name) whole and the document's title in the PDF outline, cut at its end
-    («…») where the whole would be longer, the cut keeping the title's last characters too where
-    an earlier sheet has the name already, as few as make it its own; never a number in place of
-    the title."""
+    («…») where the whole would be longer, keeping a twin's «（2）» and, where an earlier sheet has
+    the name already, as many more of the title's last characters as make it its own; the cut
+    never ends on an opening bracket, and no number stands in place of the title."""
     base = os.path.basename(book)
     check(len(set(n.lower() for n in names)) == len(names), "%s: the sheet names are each their own" % base)
     given = set()
@@ -1717,8 +1717,12 @@ def check_whole_sheet_names(book, names, reports):
         room = 31 - len(label) - 2
         want = "%s【%s】" % (label, title)
         if len(title) > room:
-            for tail in range(0, room - 1):
-                want = "%s【%s…%s】" % (label, title[:room - 1 - tail], title[len(title) - tail:] if tail else "")
+            twin = re.search(r"（\d+）$", title)
+            for tail in range((len(twin.group(0)) if twin else 0), room - 1):
+                head = title[:room - 1 - tail]
+                while len(head) > 1 and head[-1] in "（【《":
+                    head = head[:-1]
+                want = "%s【%s…%s】" % (label, head, title[len(title) - tail:] if tail else "")
                 if want.lower() not in given:
                     break
         check(name == want, "%s: the sheet %s, expected %s" % (base, name, want))
