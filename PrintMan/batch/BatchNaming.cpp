@@ -193,12 +193,31 @@ std::string TBatchNaming::LabelledName(const TBatchRow& row, const std::string& 
   return name;
 }
 
+std::map<const TDoc*, std::string> TBatchNaming::ProjectTitles(const std::vector<const TDoc*>& docs) {
+  // Every document of the projects `docs` belong to, in each project's order; a document
+  // without a project stands for itself.
+  std::vector<const TDoc*> all;
+  std::set<const TAllDoc*> projects;
+  for (const TDoc* d : docs) {
+    if (!d || !d->Parent()) {
+      all.push_back(d);
+    } else if (projects.insert(d->Parent()).second) {
+      for (int32_t i = 0; i < d->Parent()->Count(); ++i) all.push_back(d->Parent()->DocByIndex(i));
+    }
+  }
+  std::map<const TDoc*, std::string> titles = OutlineTitles(all);
+  std::map<const TDoc*, std::string> wanted;
+  for (const TDoc* d : docs)
+    if (const auto title = titles.find(d); title != titles.end()) wanted.insert(*title);
+  return wanted;
+}
+
 std::map<const TDoc*, std::string> TBatchNaming::RowTitles(const std::vector<TBatchRow>& rows) {
   std::vector<const TDoc*> docs;
   for (const TBatchRow& row : rows)
     for (const TDoc* d = row.Doc; d; d = ParentDoc(d))
       if (std::find(docs.begin(), docs.end(), d) == docs.end()) docs.push_back(d);
-  return OutlineTitles(docs);
+  return ProjectTitles(docs);
 }
 
 namespace {

@@ -69,8 +69,12 @@ public:
   static std::map<const TDoc*, std::string> OutlineTitles(const std::vector<const TDoc*>& docs);
   // The document's position in its project plus 1; 0 without a project.
   static int32_t DocNumber(const TDoc* doc);
-  // The outline titles (OutlineTitles) of the documents of `rows` and of the documents above
-  // them, in the order of the rows: the titles the PDF outline of the same rows gives them.
+  // The outline titles of `docs`, each qualified and numbered as OutlineTitles does over every
+  // document of its project (the names the forms print), so that a document's title does not
+  // depend on which others a run prints: the second of two twins printed alone is still «（2）».
+  static std::map<const TDoc*, std::string> ProjectTitles(const std::vector<const TDoc*>& docs);
+  // The titles (ProjectTitles) of the documents of `rows` and of the documents above them: the
+  // titles the PDF outline of the same rows gives them.
   static std::map<const TDoc*, std::string> RowTitles(const std::vector<TBatchRow>& rows);
   // The label of a report's sheets: the short name its template's memo gives
   // (printman::kShortNameKey), else the form number the table prints below its form ("表-08",

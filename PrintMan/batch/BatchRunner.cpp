@@ -493,7 +493,7 @@ void TBatchRunner::WriteOutline(TRun& run) {
   for (size_t j = 0; j < run.Entries.size(); ++j)
     for (const TDoc* d = run.Entries[j].StartPage > 0 ? run.Rows[j].Doc : nullptr; d; d = TBatchNaming::ParentDoc(d))
       if (std::find(docs.begin(), docs.end(), d) == docs.end()) docs.push_back(d);
-  const std::map<const TDoc*, std::string> titles = TBatchNaming::OutlineTitles(docs);
+  const std::map<const TDoc*, std::string> titles = TBatchNaming::ProjectTitles(docs);
   std::map<const TDoc*, int32_t> docItems;  // the last item of each document
   std::vector<const TDoc*> open;            // the path of documents whose items take children now
   std::function<int32_t(const TDoc*, int32_t)> itemOf = [&](const TDoc* doc, int32_t page) {

@@ -138,6 +138,11 @@ TEST_F(BatchNaming, SheetsAreNamedByLabelAndOutlineTitle) {
   EXPECT_EQ(titles[first], "2#门卫室－建筑与装饰工程");
   EXPECT_EQ(titles[twin], "2#门卫室－建筑与装饰工程（2）");
   EXPECT_EQ(titles.size(), 4u) << "the project too";
+  // A run that prints only the twin titles it as the whole project's outline does, as its
+  // forms print it; the first alone keeps its parent's name.
+  EXPECT_EQ(TBatchNaming::RowTitles({Row(twin, "综合单价分析表")})[twin], "2#门卫室－建筑与装饰工程（2）");
+  EXPECT_EQ(TBatchNaming::RowTitles({Row(first, "综合单价分析表")})[first], "2#门卫室－建筑与装饰工程");
+  EXPECT_EQ(TBatchNaming::RowTitles({Row(twin, "综合单价分析表")}).size(), 3u) << "the printed and those above";
 
   struct TCase {
     TDoc* doc;
