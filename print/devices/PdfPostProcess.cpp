@@ -3,11 +3,14 @@
 #include "print/devices/PdfPostProcess_p.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <system_error>
+#include <unistd.h>
 // qpdf 11: its shared pointers are std::shared_ptr.
 #define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFSystemError.hh>
@@ -16,6 +19,40 @@
 namespace pdf_post {
 
 namespace {
+
+// The end of libqpdf's output chain: the finished file's bytes go to its descriptor through a
+// buffer of our own, and the first write that fails raises at once with the system's reason.
+// (libqpdf's stdio output looks only for an fwrite that wrote nothing; glibc reports part of a
+// write whose buffer it could not flush as written and drops that buffer, so a disk that filled
+// up went unnoticed and a cut file took the finished PDF's place.)
+class TDescriptorOutput : public Pipeline {
+public:
+  explicit TDescriptorOutput(int fd) : Pipeline("finished PDF", nullptr), FFd(fd) { FBuffer.reserve(kBufferSize); }
+  void write(unsigned char const* data, size_t len) override {
+    if (FBuffer.size() + len > kBufferSize) Flush();
+    if (len >= kBufferSize) WriteAll(reinterpret_cast<const char*>(data), len);
+    else FBuffer.append(reinterpret_cast<const char*>(data), len);
+  }
+  void finish() override { Flush(); }
+
+private:
+  static constexpr size_t kBufferSize = size_t{1} << 16;
+  void Flush() {
+    WriteAll(FBuffer.data(), FBuffer.size());
+    FBuffer.clear();
+  }
+  void WriteAll(const char* data, size_t len) {
+    while (len > 0) {
+      const ssize_t n = ::write(FFd, data, len);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::system_error(n < 0 ? errno : EIO, std::generic_category(), "write");
+      data += n;
+      len -= static_cast<size_t>(n);
+    }
+  }
+  int FFd;
+  std::string FBuffer;
+};
 
 // A six-letter subset tag ("ABCDEF+") for the embedded font object `id`, unique in the file.
 std::string SubsetTag(const std::string& name, int id, std::set<std::string>& used) {
@@ -102,8 +139,8 @@ void TagFontSubsets(QPDF& pdf) {
 
 }  // namespace
 
-void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, std::FILE* to,
-                      const TDocumentInfo& document, const std::vector<TOutlineEntry>& outlines) {
+void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, int to, const TDocumentInfo& document,
+                      const std::vector<TOutlineEntry>& outlines) {
   QPDF pdf;
   pdf.processMemoryFile(name.c_str(), bytes, size);
   QPDFObjectHandle root = pdf.getRoot();
@@ -183,7 +220,9 @@ void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, s
     root.replaceKey("/Outlines", outlineRoot);
   }
 
-  QPDFWriter writer(pdf, name.c_str(), to, false);
+  TDescriptorOutput output(to);
+  QPDFWriter writer(pdf);
+  writer.setOutputPipeline(&output);
   writer.setCompressStreams(true);
   try {
     writer.write();
