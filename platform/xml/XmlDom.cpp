@@ -1076,14 +1076,14 @@ std::string_view ParseStatusText(pugi::xml_parse_status status) {
   return "格式错误";
 }
 
-// A parse that failed at `offset` of a text of `size` bytes: what is wrong and where. A parse
-// that ran to the end of the text with an element or tag still open met a text cut short; an
-// empty text (or one of blanks alone) holds no document.
-[[noreturn]] void RaiseParseError(const pugi::xml_parse_result& r, size_t size) {
+// A parse of `text` that failed: what is wrong and where. A parse that ran to the end of the text
+// with an element still open, or failed in a tag that nothing after it closes, met a text cut
+// short; an empty text (or one of blanks alone) holds no document.
+[[noreturn]] void RaiseParseError(const pugi::xml_parse_result& r, std::string_view text) {
   const size_t offset = static_cast<size_t>(r.offset);
   if (r.status == pugi::status_no_document_element)
-    throw EXmlParseError(size == 0 ? "XML文件是空的" : "XML格式错误：没有根元素", offset);
-  if (offset + 1 >= size && r.status != pugi::status_out_of_memory)
+    throw EXmlParseError(text.empty() ? "XML文件是空的" : "XML格式错误：没有根元素", offset);
+  if (r.status != pugi::status_out_of_memory && (offset >= text.size() || text.find('>', offset) == text.npos))
     throw EXmlParseError("XML数据不完整：在末尾中断", offset);
   throw EXmlParseError(
       "XML格式错误：" + std::string(ParseStatusText(r.status)) + "，在第" + std::to_string(offset + 1) + "字节", offset);
@@ -1109,7 +1109,7 @@ void XmlDocument::LoadText(std::string_view utf8) {
       FImpl->doc.load_buffer(utf8.data(), utf8.size(), kParseFlags, pugi::encoding_utf8);
   if (!r) {
     FImpl->doc.reset();
-    RaiseParseError(r, utf8.size());
+    RaiseParseError(r, utf8);
   }
 }
 
@@ -1120,12 +1120,13 @@ void XmlDocument::LoadOwnedText(std::string&& utf8) {
   NoteChange();
   FImpl->Reset();
   FImpl->text = std::move(utf8);
-  const size_t size = FImpl->text.size();
-  pugi::xml_parse_result r = FImpl->doc.load_buffer_inplace(FImpl->text.data(), size, kParseFlags,
+  pugi::xml_parse_result r = FImpl->doc.load_buffer_inplace(FImpl->text.data(), FImpl->text.size(), kParseFlags,
                                                             pugi::encoding_utf8);
   if (!r) {
+    // The parse worked in place: the text after where it stopped is as it was read.
+    const std::string text = std::move(FImpl->text);
     FImpl->Reset();
-    RaiseParseError(r, size);
+    RaiseParseError(r, text);
   }
 }
 
@@ -1157,12 +1158,13 @@ void XmlDocument::LoadOwnedBlock(TextBlock&& block, size_t from, size_t partByte
     }
     FImpl->doc.reset();
   }
-  const size_t size = FImpl->block.Size - from;
-  pugi::xml_parse_result r =
-      FImpl->doc.load_buffer_inplace(FImpl->block.Data.get() + from, size, kParseFlags, pugi::encoding_utf8);
+  pugi::xml_parse_result r = FImpl->doc.load_buffer_inplace(FImpl->block.Data.get() + from, FImpl->block.Size - from,
+                                                            kParseFlags, pugi::encoding_utf8);
   if (!r) {
+    // The parse worked in place: the text after where it stopped is as it was read.
+    const TextBlock block = std::move(FImpl->block);
     FImpl->Reset();
-    RaiseParseError(r, size);
+    RaiseParseError(r, block.View(from));
   }
 }
 
