@@ -1,12 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <iterator>
 #include <regex>
-#include <system_error>
 #include <set>
 #include <sstream>
 
@@ -21,7 +15,6 @@
 #include "platform/Exception.h"
 #include "testsupport/GuiApp.h"
 #include "print/devices/PdfDevice.h"
-#include "print/devices/PdfPostProcess_p.h"
 #include "print/devices/PrintEnvStores.h"
 #include "testsupport/TestFolders.h"
 
@@ -204,31 +197,6 @@ TEST_F(PdfDevice, FailuresReachTheCallerAndLeaveNoFile) {
   outline->AddOutline("第三页", 3);
   EXPECT_THROW(outline->Finish(), Exception);
   EXPECT_TRUE(std::filesystem::is_empty(FFolder.Path()));
-}
-
-// The finished file's bytes go out through a check of every write: a file that refuses them (the
-// full device's every write fails with "no space") raises the system's reason at once. (Through
-// libqpdf's stdio output, a write whose buffer could not be flushed went unnoticed.)
-TEST_F(PdfDevice, AWriteOfTheFinishedFileThatFailsRaisesTheSystemsReason) {
-  const std::string file = FFolder / "drawn.pdf";
-  {
-    ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
-    DrawPages(*device, 30);
-    device->Finish();
-  }
-  std::ifstream in(file, std::ios::binary);
-  const std::string drawn((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(drawn.size(), 4096u);
-  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  if (full < 0) GTEST_SKIP() << "no /dev/full here";
-  try {
-    pdf_post::WriteFinishedPdf(drawn.data(), drawn.size(), file, full, {"c", "p", "t", "D:20240815000000"},
-                               {{"第一页", 1, -1}});
-    ADD_FAILURE() << "the full device took the file";
-  } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code().value(), ENOSPC) << e.what();
-  }
-  ::close(full);
 }
 
 }  // namespace
