@@ -1076,14 +1076,16 @@ std::string_view ParseStatusText(pugi::xml_parse_status status) {
   return "格式错误";
 }
 
-// A parse of `text` that failed: what is wrong and where. A parse that ran to the end of the text
-// with an element still open, or failed in a tag that nothing after it closes, met a text cut
-// short; an empty text (or one of blanks alone) holds no document.
+// A parse of `text` that failed: what is wrong and where. A parse that failed where no whole tag
+// follows (it ran to the end with an element still open, or stopped in the last tag, which the
+// text ends inside) met a text cut short; an empty text (or one of blanks alone) holds no
+// document.
 [[noreturn]] void RaiseParseError(const pugi::xml_parse_result& r, std::string_view text) {
   const size_t offset = static_cast<size_t>(r.offset);
   if (r.status == pugi::status_no_document_element)
     throw EXmlParseError(text.empty() ? "XML文件是空的" : "XML格式错误：没有根元素", offset);
-  if (r.status != pugi::status_out_of_memory && (offset >= text.size() || text.find('>', offset) == text.npos))
+  const size_t nextTag = offset < text.size() ? text.find('<', offset) : text.npos;
+  if (r.status != pugi::status_out_of_memory && (nextTag == text.npos || text.find('>', nextTag) == text.npos))
     throw EXmlParseError("XML数据不完整：在末尾中断", offset);
   throw EXmlParseError(
       "XML格式错误：" + std::string(ParseStatusText(r.status)) + "，在第" + std::to_string(offset + 1) + "字节", offset);
