@@ -8,6 +8,7 @@
 
 #include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/reports/UserDefReport.h"
+#include "PrintMan/sources/PrintDataSource.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "PrintMan/service/UserPrint.h"
 #include "base/core/files/FileHelpers.h"
@@ -77,6 +78,11 @@ struct TPageEntry {
   int32_t StartPage = 0;  // the PDF page the report started on; 0 when it was not printed
 };
 
+struct TBatchRunner::TTemplateLook {
+  TLeftOutReport Fault;
+  std::string FunName;
+};
+
 struct TBatchRunner::TRun {
   explicit TRun(const TBatchRequest& request)
       : Request(request), MemLimit(TMemLimitPass::WithLimit(request.Settings.PrintMemoryLimitMB, request.WorkingSetProbe)) {}
@@ -90,7 +96,7 @@ struct TBatchRunner::TRun {
   std::unique_ptr<IBatchPdfOutput> Pdf;
   std::unique_ptr<IBatchExcelOutput> Counting;  // counts the pages of a per-report run without printer
   TMemLimitPass MemLimit;
-  std::map<std::string, TLeftOutReport> TemplateFaults;  // each template looked at: the file read, why it cannot be ("" when it can)
+  std::map<std::string, TTemplateLook> Templates;  // each template looked at
   int64_t PlainTableBytes = 0;  // the uncompressed laid-out tables kept so far
   bool PlainTablesFull = false;  // one passed the bound: the rest are written compressed at once
   int32_t Counter = 1;
@@ -189,7 +195,9 @@ bool TBatchRunner::RunBatch(const TBatchRequest& request) {
   FNaming.SheetNameRightLen = request.Settings.SheetNameRightLen;
   run.Output.SetDevice(request.Printer);
   FLeftOut.clear();
+  FInstallationFaults.clear();
   NoteUnplaced(run);
+  NoteInstallationFaults(run);
   run.Rows = request.Rows;
   FIndexList = request.Index;
   if (run.Rows.empty()) {
@@ -284,17 +292,19 @@ void TBatchRunner::CommitOnDocChange(TRun& run, TDoc* doc, TDoc*& previous) {
 
 // The report is made from the file in use (a shipped report the user changed: the user's copy),
 // so that file is the one looked at.
-const TLeftOutReport& TBatchRunner::TemplateFault(TRun& run, const std::string& file) {
-  auto [fault, first] = run.TemplateFaults.try_emplace(file);
+const TBatchRunner::TTemplateLook& TBatchRunner::LookAtTemplate(TRun& run, const std::string& file) {
+  auto [look, first] = run.Templates.try_emplace(file);
   if (first) {
+    TLeftOutReport& fault = look->second.Fault;
     const std::string template_ = platform::ResolvePathNoCase(file).string();
     const std::string inUse = Env(run.Request).ReportFile(template_);
-    fault->second.File = inUse == template_ ? file : inUse;
-    if (inUse != template_) fault->second.Shipped = file;
+    fault.File = inUse == template_ ? file : inUse;
+    if (inUse != template_) fault.Shipped = file;
     printman::TUserDefReportBase templ(nullptr);
-    templ.LoadFromAloneFile(inUse, &fault->second.Reason);
+    templ.LoadFromAloneFile(inUse, &fault.Reason);
+    look->second.FunName = templ.FunName;
   }
-  return fault->second;
+  return look->second;
 }
 
 // A row without a table is left out without a word when its document lacks the report's table
@@ -302,7 +312,7 @@ const TLeftOutReport& TBatchRunner::TemplateFault(TRun& run, const std::string& 
 // pass only, so each project's report is noted once.
 void TBatchRunner::NoteLeftOut(TRun& run, const TBatchRow& row) {
   if (row.FileNameEx.empty() || !row.PrintDef.empty()) return;
-  if (const TLeftOutReport& fault = TemplateFault(run, row.FileNameEx); !fault.Reason.empty())
+  if (const TLeftOutReport& fault = LookAtTemplate(run, row.FileNameEx).Fault; !fault.Reason.empty())
     FLeftOut.push_back({row.Doc ? row.Doc->Head.Name : std::string(), row.ReportName, fault.File, fault.Reason,
                         fault.Shipped});
 }
@@ -312,8 +322,26 @@ void TBatchRunner::NoteLeftOut(TRun& run, const TBatchRow& row) {
 void TBatchRunner::NoteUnplaced(TRun& run) {
   for (const TBatchRow& row : run.Request.TickedReports) {
     if (row.FileNameEx.empty() || !row.PrintDef.empty() || !row.RefTable.empty()) continue;
-    if (const TLeftOutReport& fault = TemplateFault(run, row.FileNameEx); !fault.Reason.empty())
+    if (const TLeftOutReport& fault = LookAtTemplate(run, row.FileNameEx).Fault; !fault.Reason.empty())
       FLeftOut.push_back({std::string(), row.ReportName, fault.File, fault.Reason, fault.Shipped});
+  }
+}
+
+void TBatchRunner::NoteInstallationFaults(TRun& run) {
+  auto note = [this](TInstallationFault fault) {
+    if (std::find(FInstallationFaults.begin(), FInstallationFaults.end(), fault) == FInstallationFaults.end())
+      FInstallationFaults.push_back(std::move(fault));
+  };
+  for (const TUnreadableReportList& list : run.Request.UnreadableLists)
+    if (list.Shipped.empty()) note({list.File, list.Reason});
+  // A template's data function is looked up in the library as a data source looks it up.
+  for (const TBatchRow& row : run.Request.TickedReports) {
+    if (row.FileNameEx.empty() || !row.PrintDef.empty()) continue;
+    const TTemplateLook& look = LookAtTemplate(run, row.FileNameEx);
+    if (!look.Fault.Reason.empty() || look.FunName.empty()) continue;
+    std::string library;
+    const std::string why = printman::DataSourceLibraryFault(Env(run.Request), look.FunName, library);
+    if (!why.empty()) note({library, why});
   }
 }
 
@@ -325,11 +353,17 @@ std::vector<std::string> DamagedUserCopies(const std::vector<TLeftOutReport>& le
 }
 
 std::string TBatchRunner::LeftOutText() const {
-  if (FLeftOut.empty()) return {};
-  std::string text = "下列报表的模板不能读取，没有输出:";
-  for (const TLeftOutReport& r : FLeftOut)
-    text += "\n" + (r.Project.empty() ? std::string() : r.Project + " - ") + r.Report + ": " +
-            (r.Shipped.empty() ? "" : kUserCopyLabel) + r.File + "（" + r.Reason + "）";
+  std::string text;
+  if (!FLeftOut.empty()) {
+    text = "下列报表的模板不能读取，没有输出:";
+    for (const TLeftOutReport& r : FLeftOut)
+      text += "\n" + (r.Project.empty() ? std::string() : r.Project + " - ") + r.Report + ": " +
+              (r.Shipped.empty() ? "" : kUserCopyLabel) + r.File + "（" + r.Reason + "）";
+  }
+  if (!FInstallationFaults.empty()) {
+    text += std::string(text.empty() ? "" : "\n\n") + kMsgInstallationFaults;
+    for (const TInstallationFault& f : FInstallationFaults) text += "\n" + f.File + "（" + f.Reason + "）";
+  }
   if (!DamagedUserCopies(FLeftOut).empty()) text += kUserCopyWayBack;
   return text;
 }

@@ -64,6 +64,18 @@ inline constexpr const char* kUserCopyWayBack =
 // The user's copies among the left-out reports' files, each once, in their order.
 std::vector<std::string> DamagedUserCopies(const std::vector<TLeftOutReport>& leftOut);
 
+// How the run's text heads the installation files it could not read.
+inline constexpr const char* kMsgInstallationFaults = "下列安装文件不能读取，输出的报表不完整:";
+
+// A file of the installation a run needed and could not read, and why: a shipped folder list of
+// the report catalogue, the data-source library the reports' data functions are in. The reports
+// made without it are not whole.
+struct TInstallationFault {
+  std::string File;
+  std::string Reason;
+  friend bool operator==(const TInstallationFault&, const TInstallationFault&) = default;
+};
+
 class TBatchRunner {
 public:
   TBatchRunner();
@@ -96,7 +108,12 @@ public:
   // The reports the last run left out (each project's once), in the order of the run; the run
   // goes on without them.
   const std::vector<TLeftOutReport>& LeftOut() const noexcept { return FLeftOut; }
-  // What tells the user which reports the last run left out and why; empty when none were.
+  // The files of the installation the last run needed and could not read, each once.
+  const std::vector<TInstallationFault>& InstallationFaults() const noexcept { return FInstallationFaults; }
+  // Whether the last run's output is whole: no report left out, no installation file missed.
+  bool Whole() const noexcept { return FLeftOut.empty() && FInstallationFaults.empty(); }
+  // What tells the user which reports the last run left out and which installation files it
+  // could not read, and why; empty when the output is whole.
   std::string LeftOutText() const;
 
   // The contents index of the last run, with the sheet each report went to.
@@ -117,18 +134,25 @@ private:
   void Finish(TRun& run, bool failed);
   bool Step(TRun& run);
   void CommitOnDocChange(TRun& run, TDoc* doc, TDoc*& previous);
-  // The file the template `file` is read from and why it cannot be read (Reason "" when it
-  // can); each template is looked at once a run.
-  const TLeftOutReport& TemplateFault(TRun& run, const std::string& file);
+  // What the run looks up in a template: the file it is read from and why it cannot be read
+  // (Reason "" when it can), and the data-source library function it takes its data from.
+  struct TTemplateLook;
+  // The look at the template `file`; each template is looked at once a run.
+  const TTemplateLook& LookAtTemplate(TRun& run, const std::string& file);
   // Notes the row as left out when its template cannot be read (its table could not be made).
   void NoteLeftOut(TRun& run, const TBatchRow& row);
   // Notes the ticked reports of the selection tree that the whole view could not place with
   // any project because their templates cannot be read.
   void NoteUnplaced(TRun& run);
+  // Notes the installation files the run's reports need and cannot have: the shipped folder
+  // lists the selection was listed without, the data-source library of the reports whose data
+  // comes from its functions.
+  void NoteInstallationFaults(TRun& run);
 
   std::vector<printman::TIndexRec> FIndexList;
   TBatchNaming FNaming;
   bool FRunning = false;
   std::unique_ptr<IBatchExcelOutput> FExcel;  // the workbook being written
   std::vector<TLeftOutReport> FLeftOut;
+  std::vector<TInstallationFault> FInstallationFaults;
 };

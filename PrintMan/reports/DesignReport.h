@@ -146,6 +146,8 @@ public:
   // its modification time; of the name alone when there is no such file.
   static std::string CacheKeyOf(const std::string& FileName);
 
+  // The folder lists the last listing (GetDsgReports) could not read, in the order met.
+  const std::vector<TUnreadableReportList>& UnreadableReportLists() const noexcept { return FUnreadableLists; }
   // How many templates this catalogue opened while listing.
   int32_t TemplateLoads() const noexcept { return FTemplateLoads; }
   const std::string& CacheFile() const noexcept { return FCacheFile; }
@@ -168,4 +170,5 @@ private:
   int32_t FTemplateLoads = 0;
   // An entry was added since the cache file was read.
   bool FCacheChanged = false;
+  std::vector<TUnreadableReportList> FUnreadableLists;  // of the last listing
 };

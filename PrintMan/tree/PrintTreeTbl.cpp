@@ -300,13 +300,18 @@ void TPrintTreeTbl::FormReportList(TDoc* doc, IReportGroupList* listBox) {
   List().ClearItems();
   if (listBox) listBox->Clear();
   UserGroups.clear();
+  FUnreadableLists.clear();
   int32_t group = -1;
   for (int32_t owner : {kOwnerSystem, kOwnerPrivate}) {
     ComPtr<IDesignReport> design = WindsorContainer().Resolve<IDesignReport>();
     if (!design) break;
     std::string root = design->GetRootPath(owner, doc);
     if (owner == kOwnerSystem) root = DataTypeReportRoot(root);
-    for (const TPrintTreeTblRec* source : design->GetDsgReports(root, owner)) {
+    const std::vector<TPrintTreeTblRec*>& listed = design->GetDsgReports(root, owner);
+    if (const auto* catalogue = dynamic_cast<const TDesignReport*>(design.Get()))
+      FUnreadableLists.insert(FUnreadableLists.end(), catalogue->UnreadableReportLists().begin(),
+                              catalogue->UnreadableReportLists().end());
+    for (const TPrintTreeTblRec* source : listed) {
       auto rec = std::make_unique<TPrintTreeTblRec>();
       rec->AssignFrom(source);
       rec->TreeContext = FContext;

@@ -79,9 +79,10 @@ void Tip(const std::string& text) {
   MessageBoxService()->MessageBox(text, "提示", TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
 }
 
-// Tells which reports the run left out and why. When damaged user's copies of shipped reports are
-// among them, the user may put them aside at once (renamed "<copy>.损坏"), so that the shipped
-// reports are read again; a copy that cannot be renamed is told with the system's reason.
+// Tells which reports the run left out and which installation files it could not read, and why.
+// When damaged user's copies of shipped reports are among them, the user may put them aside at
+// once (renamed "<copy>.损坏"), so that the shipped reports are read again; a copy that cannot be
+// renamed is told with the system's reason.
 void TellLeftOut(const TBatchRunner& runner) {
   const std::string text = runner.LeftOutText();
   const std::vector<std::string> copies = DamagedUserCopies(runner.LeftOut());
@@ -526,6 +527,7 @@ TBatchRequest TPrintSelect::ViewRequest(const std::string& path, int32_t target,
   request.Printer = Printer;
   request.Options = Options;
   request.TickedReports = TickedReportRows();
+  request.UnreadableLists = FModel->Tree().UnreadableReportLists();
   if (PageControl1->currentIndex() != 1) FModel->RebuildWholeView();
   SetWholeView(request, WholeViewRows());
   return request;
@@ -677,8 +679,9 @@ bool TPrintSelect::RunBatch(const std::string& path, int32_t target, int32_t mod
     try {
       TBatchRunner runner;
       done = runner.RunBatch(BatchRequest(path, target, mode));
-      // The output went on without the reports whose templates cannot be read: the user hears which.
-      if (!runner.LeftOut().empty()) TellLeftOut(runner);
+      // The output went on without the reports whose templates cannot be read, or without
+      // installation files it needed: the user hears which.
+      if (!runner.Whole()) TellLeftOut(runner);
     } catch (const std::exception& e) {
       MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
       return false;

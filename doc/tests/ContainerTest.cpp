@@ -269,6 +269,48 @@ TEST_P(ContainerTest, AFailedCommitLeavesTheOldFileReadable) {
   EXPECT_EQ(ReadElement(*reader, "big"), RandomBytes(3 << 20, 3));
 }
 
+// The room runs out anywhere in the saved file, up to its last byte, where the libraries write
+// what they held back (a zip archive's directory, the compound file's tables): the commit fails
+// naming the file, and the old file stays as it was.
+TEST_P(ContainerTest, ACommitThatRunsOutOfRoomAnywhereKeepsTheOldFile) {
+  {
+    auto c = Make();
+    ASSERT_TRUE(c->Open(FPath, kOpenCreate));
+    WriteElement(*c, "old", "old content");
+    c->Close();
+  }
+  const std::string before = ReadTextFile(FPath);
+  const std::string whole = FDir / "whole~tmp~.zbx";
+  {
+    auto c = Make();
+    ASSERT_TRUE(c->Open(FPath, kOpenRead));
+    c->CopyToFile(whole);
+  }
+  size_t size = 0;
+  {
+    auto c = Make();
+    ASSERT_TRUE(c->Open(whole, kOpenReadWrite));
+    WriteElement(*c, "big", RandomBytes(1 << 20, 5));
+    c->Close();
+    size = ReadTextFile(whole).size();
+  }
+  for (size_t limit : {size / 4, size / 2, size * 3 / 4, size - 1}) {
+    SCOPED_TRACE(limit);
+    auto c = Make();
+    ASSERT_TRUE(c->Open(FPath, kOpenReadWrite));
+    WriteElement(*c, "big", RandomBytes(1 << 20, 5));
+    std::string message;
+    {
+      FileSizeLimit full(limit);
+      message = MessageOf([&] { c->Commit(); });
+    }
+    EXPECT_NE(message.find(FPath), std::string::npos) << message;
+    EXPECT_TRUE(ReadTextFile(FPath) == before) << "the old file stays as it was";
+    c.Reset();  // whatever its release does with the pending change, the next round starts afresh
+    WriteTextFile(FPath, before);
+  }
+}
+
 // A copy onto a full disk fails naming the file and the system's reason, and leaves nothing.
 TEST_P(ContainerTest, ACopyOntoAFullDiskNamesTheFileAndTheReason) {
   auto c = Make();

@@ -1,6 +1,7 @@
 #include "platform/files/AtomicFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -149,4 +150,59 @@ TEST(AtomicFile, AsideNamesKeepTheExtensionWhenAskedAndNeverMeetAFile) {
   EXPECT_EQ(CreateAsideFile(dir / "missing/报表.pdf", name), -1);
   EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(name, "");
+}
+
+// A run's own folder ("<stem>.~<pid>_<n>", the user's alone) and what runs killed half-way left:
+// making the next one removes the folders of the stem whose process is gone, with what they hold,
+// and nothing else: not a running process's, not this one's, not another stem's, not a file of
+// such a name, not another user's, and nothing a link inside points to.
+TEST(AtomicFile, AKilledRunsFolderGoesWhenTheNextRunMakesItsOwn) {
+  namespace fs = std::filesystem;
+  TempFolder tmp, outside;
+  const std::string parent = tmp.Path() + "/";
+  const std::string self = std::to_string(::getpid());
+  const std::string gone = "99999999";
+  WriteTextFile(outside / "keep.txt", "keep");
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"batch-export.~" + gone + "_0", true},
+      {"batch-export.~" + gone + "_12", true},
+      {"batch-export.~1_0", false},           // process 1 is alive
+      {"batch-export.~" + self + "_7", false},  // this process's own
+      {"batch-export-AbC123", false},         // no process in its name
+      {"bid-dump.~" + gone + "_0", false},     // another stem's
+      {"batch-export.~" + gone + "_x", false},
+  };
+  for (const Case& c : cases) {
+    fs::create_directories(tmp / (c.name + "/sub"));
+    WriteTextFile(tmp / (c.name + "/sub/招标控制价.ZWQ"), "bid");
+    fs::create_directory_symlink(outside.Path(), tmp / (c.name + "/link"));
+  }
+  WriteTextFile(tmp / ("batch-export.~" + gone + "_3"), "a file, not a run's folder");
+  const std::string foreign = "batch-export.~" + gone + "_4";
+  fs::create_directory(tmp / foreign);
+  const bool chowned = ::geteuid() == 0 && ::chown((tmp / foreign).c_str(), 65534, 65534) == 0;
+
+  std::string made;
+  ASSERT_EQ(CreateMarkedFolder(parent, "batch-export", made), 0);
+  EXPECT_TRUE(made.starts_with(parent + "batch-export.~" + self + "_")) << made;
+  EXPECT_EQ(made.back(), '/');
+  struct stat info {};
+  ASSERT_EQ(::stat(made.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  for (const Case& c : cases) EXPECT_EQ(!fs::exists(tmp / c.name), c.removed) << c.name;
+  EXPECT_TRUE(fs::is_regular_file(tmp / ("batch-export.~" + gone + "_3")));
+  EXPECT_EQ(fs::exists(tmp / foreign), chowned) << "another user's folder is left to its owner";
+  EXPECT_EQ(ReadTextFile(outside / "keep.txt"), "keep") << "links inside are not followed";
+
+  std::string second;
+  ASSERT_EQ(CreateMarkedFolder(parent, "batch-export", second), 0);
+  EXPECT_NE(second, made) << "each run of a process its own folder";
+  EXPECT_TRUE(fs::is_directory(made)) << "this process's folder stays";
+  std::string none;
+  EXPECT_EQ(CreateMarkedFolder(parent + "missing/", "batch-export", none), ENOENT);
+  EXPECT_EQ(none, "");
 }

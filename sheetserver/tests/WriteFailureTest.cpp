@@ -66,5 +66,38 @@ TEST_P(WriteFailure, LeavesNoFileKeepsTheOldOneAndTheObjectUsable) {
   EXPECT_NE(ReadFile(target), "old content");
 }
 
+// The room runs out anywhere in the file, up to its last byte, where the libraries write what
+// they held back (a zip package's directory, the compound file's tables): the save is reported
+// as failed with the system's reason, and the file it would have replaced stays as it was.
+TEST_P(WriteFailure, RoomEndingAnywhereIsReportedAndKeepsTheOldFile) {
+  const std::string ext = GetParam();
+  TempFolder dir, state;
+  ScopedEnv env("XDG_STATE_HOME", state.Path());
+  TExcelBook book;
+  for (int r = 1; r <= 3000; ++r) book.PutStr(r, 1, "text number " + std::to_string(r * 7919));
+  const std::string whole = dir / ("whole" + ext);
+  book.SetFileName(whole);
+  ASSERT_EQ(book.Close(), 0);
+  const size_t size = ReadFile(whole).size();
+  ASSERT_GT(size, 8192u);
+  const std::string target = dir / ("keep" + ext);
+  for (size_t limit : {size / 4, size / 2, size * 3 / 4, size - 1}) {
+    SCOPED_TRACE(limit);
+    std::ofstream(target) << "old content";
+    book.SetFileName(target);
+    int32_t ret;
+    int reason = 0;
+    {
+      testing_support::FileSizeLimit full(limit);
+      ret = book.Close();
+      reason = errno;
+    }
+    EXPECT_EQ(ret, -1);
+    EXPECT_EQ(reason, EFBIG) << std::strerror(reason);
+    EXPECT_EQ(ReadFile(target), "old content");
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"keep" + ext, "whole" + ext}));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, WriteFailure, ::testing::Values(".xlsx", ".xls"),
                          [](const auto& info) { return std::string(info.param + 1); });

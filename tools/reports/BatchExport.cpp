@@ -34,7 +34,9 @@
 #include "platform/objects/ClassInfo.h"
 #include "platform/objects/Guid.h"
 #include "platform/process/ProcessRelease.h"
+#include "platform/Exception.h"
 #include "platform/ScopeExit.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/com/ComRegistry.h"
 #include "print/devices/ExcelServer.h"
 #include "sheetserver/ExcelFileIntf.h"
@@ -67,8 +69,8 @@ constexpr TStartupStep kBatchExportStartup[] = {
     {"printman", InitPrintManModule},
 };
 
-// The exit status of an export that wrote its files without the reports whose templates
-// cannot be read.
+// The exit status of an export that wrote its files but is not whole: reports whose templates
+// cannot be read are left out, or parts of the bid file or of the installation could not be read.
 constexpr int kSomeLeftOut = 3;
 
 int Usage() {
@@ -97,9 +99,11 @@ bool WriteBillTemplates(TSjDoc& set, const std::string& folder) {
 // The bid file loaded into `set` as the program loads it: a ZWQX's bid file copied out into the
 // run's folder, pre-checked (a refusal prints its message box) and loaded; a load that fails
 // prints the loader's notes as its reason. The node dictionary and templates are the
-// installation's (`installation`: the dictionary file and the template folder).
+// installation's (`installation`: the dictionary file and the template folder). `whole`, when
+// given, is cleared when parts of the file or of the installation could not be loaded (their
+// message boxes say which).
 bool Load(const std::string& file, const std::string& runFolder, const std::pair<std::string, std::string>& installation,
-          TSjDoc& set) {
+          TSjDoc& set, bool* whole = nullptr) {
   TBidLoadContext context(UnpackBidArchive(file, runFolder), installation.first, installation.second);
   TakeProcessLoadInputs(context);
   context.Ask = [](const TBidNotice& n) { return TPrintingBox().MessageBox(n.Text, n.Caption, n.Buttons, n.Type); };
@@ -112,6 +116,7 @@ bool Load(const std::string& file, const std::string& runFolder, const std::pair
   const bool loaded = loader.Load(context, set, false);
   std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
   for (const std::string& note : loader.Notes()) std::cout << "  note: " << note << "\n";
+  if (whole && !loader.NotLoaded().empty()) *whole = false;
   return loaded;
 }
 
@@ -140,13 +145,13 @@ int main(int argc, char** argv) {
   if (make.empty() && args.size() != (makeTemplates || reportSet ? 2u : 3u)) return Usage();
   if (testDictionary && !programDir.empty()) return Usage();
   // The run's own folder (installation files, ZWQX copies), private and removed at the end
-  // whatever happens.
-  std::string temp = (fs::temp_directory_path() / "batch-export-XXXXXX").string();
-  if (!::mkdtemp(temp.data())) {
-    std::cerr << "error: cannot make a folder in " << fs::temp_directory_path().string() << "\n";
+  // whatever happens; what runs killed half-way left there goes before it is made.
+  const std::string tmp = fs::temp_directory_path().string() + "/";
+  std::string temp;
+  if (const int error = platform::CreateMarkedFolder(tmp, "batch-export", temp)) {
+    std::cerr << "error: " << WithSystemReason("无法创建目录 " + tmp, error) << "\n";
     return 1;
   }
-  temp += "/";
   auto removeTemp = platform::ScopeExit([&] {
     std::error_code ec;
     fs::remove_all(temp, ec);
@@ -195,7 +200,9 @@ int main(int argc, char** argv) {
       if (!Load(args[0], temp, installation, set) || !WriteBillTemplates(set, args[1])) return 1;
       std::cout << "wrote " << args[1] << "\n";
     } else {
-      if (!Load(args[0], temp, installation, set)) return 1;
+      bool whole = true;
+      if (!Load(args[0], temp, installation, set, &whole)) return 1;
+      if (!whole) rc = kSomeLeftOut;
       // The request of each output, as the batch dialog builds it from its selection.
       std::function<TBatchRequest(const std::string&, int32_t, int32_t)> request;
       if (reportSet) {
@@ -219,6 +226,10 @@ int main(int argc, char** argv) {
         std::cout << "wrote " << out << " (" << fs::file_size(out) << " bytes)\n";
         for (const TLeftOutReport& r : runner.LeftOut()) {
           std::cout << "  left out: " << (r.Project.empty() ? std::string() : r.Project + "/") << r.Report << ": " << r.File << ": " << r.Reason << "\n";
+          rc = kSomeLeftOut;
+        }
+        for (const TInstallationFault& f : runner.InstallationFaults()) {
+          std::cout << "  damaged installation file: " << f.File << ": " << f.Reason << "\n";
           rc = kSomeLeftOut;
         }
         // A damaged user's copy of a shipped report: how the shipped report comes back.

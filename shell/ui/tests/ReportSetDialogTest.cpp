@@ -66,11 +66,14 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "biddata/BidModule.h"
+#include "biddata/tests/BidFixture.h"
 #include "biddata/tests/SampleBid.h"
 #include "doc/model/Doc.h"
 #include "platform/files/AppPaths.h"
+#include "platform/files/ZipArchive.h"
 #include "platform/settings/Registry.h"
 #include "platform/process/ProcessReads.h"
+#include "platform/Exception.h"
 #include "platform/ScopeExit.h"
 #include "print/devices/PageInfo.h"
 #include "shell/ui/MainFormView.h"
@@ -1288,6 +1291,171 @@ TEST_F(ExportFaultsDialogTest, AWorkbookInAReadOnlyFolderSaysWhy) {
   }
   EXPECT_EQ(box, "保存文件: " + xls + " 失败（Permission denied）");
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A PDF exported again over an earlier one when the disk fills up after the pages are drawn,
+// while the finished file is written beside the drawn one (the room ends one byte before the
+// finished file would: a limit on the size of the files the process may write): the error box
+// names the file and gives the system's reason, and the earlier PDF stays as it was.
+TEST_F(ExportFaultsDialogTest, APdfThatRunsOutOfRoomAfterItsPagesAreDrawnSaysWhyAndKeepsTheOldFile) {
+  const std::string pdf = Dir / "out/报表.pdf";
+  fs::create_directories(Dir / "out");
+  const std::vector<std::string> reports = {"分部分项工程和单价措施项目清单与计价表", "单位工程招标控制价汇总表"};
+  std::string box;
+  WithTicked("单位工程", reports, [&](printman::TPrintSelect& dialog) {
+    AnswerThenReadBox(pdf, box);
+    dialog.btnSavePDF->click();
+  });
+  ASSERT_NE(box.find("报表导出完成"), std::string::npos) << box;
+  const std::string old = testing_support::ReadTextFile(pdf);
+  ASSERT_GT(old.size(), 8192u);
+  WithTicked("单位工程", reports, [&](printman::TPrintSelect& dialog) {
+    WhenShown<QFileDialog>([&](QFileDialog& files) {
+      // The user agrees to replace the earlier PDF; the export's box follows.
+      WhenShown<QMessageBox>([&](QMessageBox& replace) {
+        QTimer::singleShot(0, [&box] {
+          WhenShown<QMessageBox>([&box](QMessageBox& told) {
+            box = told.text().toStdString();
+            told.close();
+          });
+        });
+        ASSERT_NE(replace.button(QMessageBox::Yes), nullptr) << replace.text().toStdString();
+        replace.button(QMessageBox::Yes)->click();
+      });
+      EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf)));
+    });
+    testing_support::FileSizeLimit full(old.size() - 1);
+    dialog.btnSavePDF->click();
+  });
+  EXPECT_EQ(box, WithSystemReason("无法写入PDF文件" + pdf, EFBIG));
+  EXPECT_TRUE(testing_support::ReadTextFile(pdf) == old) << "the earlier PDF stays as it was";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Dir / "out")) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"报表.pdf"}) << "nothing else left";
+}
+
+// The program over a copy of the installation that Damage() damages, opening the shipped sample
+// (or the copy BidFile() makes of it) from the window. The boxes the open shows are answered and
+// kept in OpenBoxes, as a user reads and closes them.
+class DamagedPartsTest : public ExportFaultsDialogTest {
+protected:
+  std::string SystemFolder() override {
+    const std::string sys = Dir / "installation/";
+    fs::copy(LUMTREX_SHARE_DIR, sys, fs::copy_options::recursive);
+    Damage(sys);
+    return sys;
+  }
+  std::string BidFile() override {
+    // Watches for the boxes of the open from here on, since the fixture opens the file next.
+    FBoxWatch = new QTimer(qApp);
+    QObject::connect(FBoxWatch, &QTimer::timeout, FBoxWatch, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        OpenBoxes.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+        box->close();
+      }
+    });
+    FBoxWatch->start(10);
+    return ExportFaultsDialogTest::BidFile();
+  }
+  void TearDown() override {
+    StopWatchingBoxes();
+    ExportFaultsDialogTest::TearDown();
+  }
+  // The open has ended: boxes from here on are the test's to answer.
+  void StopWatchingBoxes() {
+    if (FBoxWatch) FBoxWatch->deleteLater();
+    FBoxWatch = nullptr;
+  }
+  virtual void Damage(const std::string& sys) { (void)sys; }
+  // The first `n` bytes of noise of a fixed seed.
+  static std::string Noise(size_t n) {
+    std::mt19937 random(114);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+  }
+  static void Overwrite(const std::string& file, const std::function<std::string(const std::string&)>& damage) {
+    testing_support::WriteTextFile(file, damage(testing_support::ReadTextFile(file)));
+  }
+
+  std::vector<std::string> OpenBoxes;  // "caption: text" of each box the open showed
+
+private:
+  QTimer* FBoxWatch = nullptr;
+};
+
+// The sample with one unit project's file cut in half, opened from the window: the project
+// opens, and the user is told which unit project of which single project was not loaded and why.
+class DamagedUnitFileTest : public DamagedPartsTest {
+protected:
+  std::string BidFile() override {
+    const std::string sample = DamagedPartsTest::BidFile();
+    std::vector<bid_fixture::TRawEntry> entries;
+    {
+      platform::ZipArchive zip(sample, platform::ZipOpenMode::ReadOnly);
+      for (size_t i = 0; i < zip.Count(); ++i) {
+        std::string bytes = zip.Read(i);
+        if (zip.Name(i) == "@_DW2.xml") bytes.resize(bytes.size() / 2);
+        entries.push_back({zip.Name(i), bytes});
+      }
+    }
+    bid_fixture::WriteFile(sample, bid_fixture::BuildZip(entries));
+    return sample;
+  }
+};
+
+TEST_F(DamagedUnitFileTest, IsToldByNameWhenTheFileOpens) {
+  StopWatchingBoxes();
+  EXPECT_EQ(OpenBoxes, std::vector<std::string>{"提示: 单项工程“1#实训楼”中的单位工程“电气工程”的文件“@_DW2.xml”"
+                                                "不能读取（XML数据不完整：在末尾中断），没有装入数据！"});
+  ASSERT_NE(Window->ActiveForm(), nullptr) << "the project opens with what could be read";
+}
+
+// The unit projects' document template of the installation cut in half: told with its name and
+// reason when the file opens, once; the project opens without unit projects.
+class DamagedTemplateTest : public DamagedPartsTest {
+protected:
+  void Damage(const std::string& sys) override {
+    Overwrite(sys + "单位工程.MBDX", [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); });
+  }
+};
+
+TEST_F(DamagedTemplateTest, IsToldWithItsNameAndReasonWhenTheFileOpens) {
+  StopWatchingBoxes();
+  ASSERT_EQ(OpenBoxes.size(), 1u) << ::testing::PrintToString(OpenBoxes);
+  const std::string told = "提示: 文档模板“" + Sys + "单位工程.MBDX”不能读取（";
+  EXPECT_EQ(OpenBoxes[0].substr(0, told.size()), told) << OpenBoxes[0];
+  EXPECT_TRUE(OpenBoxes[0].ends_with("），单位工程没有装入数据！")) << OpenBoxes[0];
+  ASSERT_NE(Window->ActiveForm(), nullptr);
+}
+
+// The data-source library and a shipped report folder list of the installation overwritten with
+// noise: the sample opens without a word (neither is read to open it), and the export of the
+// cover, whose data comes from a function of the library, tells both files with their reasons
+// as the installation files it could not read; the PDF is written with what could be made.
+class DamagedLibraryAndListTest : public DamagedPartsTest {
+protected:
+  void Damage(const std::string& sys) override {
+    for (const char* file : {"PrintSource.mas", "报表/清单计价/招标控制价/建设项目/PrintReportsDef.xml"})
+      Overwrite(sys + file, [](const std::string& bytes) { return Noise(bytes.size()); });
+  }
+};
+
+TEST_F(DamagedLibraryAndListTest, AnExportSaysWhichInstallationFilesItCouldNotRead) {
+  StopWatchingBoxes();
+  EXPECT_EQ(OpenBoxes, std::vector<std::string>{});
+  const std::string pdf = Dir / "out/封面.pdf";
+  fs::create_directories(Dir / "out");
+  std::string box;
+  WithTicked("建设项目", {"招标控制价封面"}, [&](printman::TPrintSelect& dialog) {
+    AnswerThenReadBox(pdf, box, true);
+    dialog.btnSavePDF->click();
+  });
+  const std::string head = std::string(kMsgInstallationFaults) + "\n";
+  EXPECT_EQ(box.substr(0, head.size()), head) << box;
+  for (const std::string file : {Sys + "报表/清单计价/招标控制价/建设项目/PrintReportsDef.xml", Sys + "PrintSource.mas"})
+    EXPECT_NE(box.find("\n" + file + "（"), std::string::npos) << file << " in " << box;
+  EXPECT_TRUE(fs::exists(pdf));
 }
 
 }  // namespace report_set_dialog_test
