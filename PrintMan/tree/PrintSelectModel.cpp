@@ -476,7 +476,7 @@ std::vector<std::string> TPrintSelectModel::SaveOnClose() {
     const fs::path folder = fs::path(platform::ToLocalPath(SelFileName)).parent_path();
     std::error_code ec;
     std::string why;
-    if (!fs::create_directories(folder, ec) && ec && !fs::is_directory(folder)) why = ec.message();
+    if (!fs::create_directories(folder, ec) && ec && !fs::is_directory(folder)) why = SystemReason(ec);
     if (!why.empty() || !FDefRptsTbl->SaveToAloneFile(SelFileName, &why))
       errors.push_back("报表选择保存失败: " + SelFileName + "（" + why + "）");
   } else {

@@ -573,7 +573,7 @@ void TPrintTreeTbl::SaveUserGrpToXml() {
   platform::XmlDocument document;
   document.LoadText(groups.XMLText());
   if (!platform::WriteFileAtomic(folder + kPrintReportsDefFile, document.Bytes()))
-    throw Exception("保存文件失败: " + folder + kPrintReportsDefFile + ": " + std::strerror(errno));
+    throw Exception("保存文件失败: " + folder + kPrintReportsDefFile + ": " + SystemReason(errno));
 }
 
 // -- User groups ----------------------------------------------------------------------------------

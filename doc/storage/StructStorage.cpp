@@ -345,7 +345,7 @@ bool Failed(GsfOutput* out) { return gsf_output_error(out) != nullptr; }
 std::string ReasonOf(GsfOutput* out, int error) {
   const GError* e = out ? gsf_output_error(out) : nullptr;
   if (e && e->message && *e->message && std::string_view(e->message) != "aborted") return std::string(": ") + e->message;
-  return error ? std::string(": ") + std::strerror(error) : std::string();
+  return error ? ": " + SystemReason(error) : std::string();
 }
 
 void WriteChildren(const TStructuredStorage& storage, GsfOutfile* parent,

@@ -301,8 +301,8 @@ void ChangeFile(const std::string& path, bool makeFolder, F&& change) {
   if (!saved) {
     const int reason = errno ? errno : EIO;
     entry->Loaded = false;
-    throw EIniFileUnwritable("Unable to write to " + path + ": " + std::strerror(reason), path,
-                             std::strerror(reason));
+    throw EIniFileUnwritable("Unable to write to " + path + ": " + SystemReason(reason), path,
+                             SystemReason(reason));
   }
   entry->Stamp = StampOf(path);
 }

@@ -372,7 +372,7 @@ public:
     std::lock_guard<std::mutex> guard(FMutex);
     FWriteError.clear();
     auto failed = [this] {
-      FWriteError = std::strerror(errno ? errno : EIO);
+      FWriteError = SystemReason(errno ? errno : EIO);
       return false;
     };
     errno = 0;
@@ -425,7 +425,7 @@ private:
     if (!text && errno != ENOENT && ::access(FFile.c_str(), F_OK) == 0) {
       // A file that is there but cannot be read reads as empty and is never saved over; it is
       // read again at each access until it can be.
-      std::string reason = std::strerror(errno ? errno : EIO);
+      std::string reason = SystemReason(errno ? errno : EIO);
       if (FUnreadable.empty())
         std::fprintf(stderr, "设置文件 %s 不能读取: %s\n", FFile.c_str(), reason.c_str());
       FUnreadable = reason;

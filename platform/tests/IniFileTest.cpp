@@ -153,7 +153,7 @@ TEST_F(IniFileTest, WriteFailuresRaiseAndLeaveTheFile) {
     missingFolder.WriteString("S", "k", "v");
     ADD_FAILURE();
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + FDir / "no/such/folder/x.ini" + ": No such file or directory");
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + FDir / "no/such/folder/x.ini" + ": 没有那个文件或目录");
   }
   WriteTextFile(FPath, "[S]\nk=v\n");
   IniFile ini(FPath);
@@ -205,7 +205,7 @@ TEST_F(IniFileTest, AProgramsOwnFileMakesItsFolderWhenFirstWritten) {
         ini.WriteString("PRINTER1", "ORI", "L");
         ADD_FAILURE() << "written over a file";
       } catch (const EIniFileException& e) {
-        EXPECT_NE(std::string(e.what()).find("Not a directory"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("不是目录"), std::string::npos) << e.what();
       }
       EXPECT_EQ(ReadTextFile(folder), c.inPlace);
     }

@@ -133,9 +133,9 @@ try:
 
     cases = [("truncated", truncate, None, False), ("damaged", scramble, None, False)]
     if TESTER:
-        cases.append(("unreadable", lock, "Permission denied", True))
+        cases.append(("unreadable", lock, "权限不够", True))
     elif os.geteuid() != 0:
-        cases.append(("unreadable", lock, "Permission denied", False))
+        cases.append(("unreadable", lock, "权限不够", False))
     for label, damage, reason, as_tester in cases:
         print("template:", label, "(as tester)" if as_tester else "")
         folder = os.path.join(root, "templates-" + label)
@@ -222,11 +222,11 @@ try:
     def pdf_error(folder, reason):
         return "error: 无法写入PDF文件" + os.path.join(folder, "报表.pdf") + "（" + reason + "）"
 
-    write_cases = [("full disk", "File too large", False, pdf_size // 2)]  # the sample's set
+    write_cases = [("full disk", "文件过大", False, pdf_size // 2)]  # the sample's set
     if TESTER or os.geteuid() != 0:
-        write_cases.append(("read-only folder", "Permission denied", bool(TESTER), None))
+        write_cases.append(("read-only folder", "权限不够", bool(TESTER), None))
     if TESTER:
-        write_cases.append(("another user's folder", "Permission denied", True, None))
+        write_cases.append(("another user's folder", "权限不够", True, None))
     for label, reason, as_tester, limit in write_cases:
         print("write:", label, "(as tester)" if as_tester else "")
         folder = os.path.join(root, "write-" + label.replace(" ", "-").replace("'", ""))
@@ -267,7 +267,7 @@ try:
         rc, out, err = run(SAMPLE, "--set", folder, "--tabulex", TABULEX, env=env, as_tester=bool(TESTER),
                            wrap=["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, folder])
         check(rc == 1, f"small disk: exit 1, not {rc}: {err!r}")
-        check(pdf_error(folder, os.strerror(errno.ENOSPC)) in err, f"small disk: the file and the system's reason: {err!r}")
+        check(pdf_error(folder, "设备上没有空间") in err, f"small disk: the file and the system's reason: {err!r}")
         check("left: []" in out, f"small disk: nothing left: {out!r}")
 
     # -- An export killed while it writes --------------------------------------------------------

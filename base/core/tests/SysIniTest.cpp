@@ -176,7 +176,7 @@ TYPED_TEST(SettingsStoreTest, AStoreThatCannotBeWrittenIsToldOnceAndKeepsWhatItR
     s.WriteWindowState("主窗口", TWindowState::wsMaximized);
   }
   ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0], "设置文件 " + this->F.File() + " 不能写入（File too large），程序的设置不会保存");
+  EXPECT_EQ(notices[0], "设置文件 " + this->F.File() + " 不能写入（文件过大），程序的设置不会保存");
   EXPECT_EQ(faults, notices) << "and the log has it";
   EXPECT_EQ(s.ReadString("System", "Kept", ""), "旧值");
   EXPECT_EQ(s.ReadInteger("System", "Count", -1), -1);

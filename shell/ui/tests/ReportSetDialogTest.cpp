@@ -515,7 +515,7 @@ TEST_F(ReportSetDialogTest, AUserWhoseDataFolderIsReadOnlyGetsTheSetsPagesAndOne
     if (text.find("报表导出完成") == std::string::npos) told.push_back(text);
   ASSERT_EQ(told.size(), 1u) << testing::PrintToString(boxes.Texts);
   EXPECT_NE(told[0].find(velmoran.string() + "/"), std::string::npos) << told[0];
-  EXPECT_NE(told[0].find("（Permission denied）"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("（权限不够）"), std::string::npos) << told[0];
 }
 
 // On a machine without a printer the export button offers the virtual printer: declined, the
@@ -1286,7 +1286,7 @@ TEST_F(ExportFaultsDialogTest, AWorkbookInAReadOnlyFolderSaysWhy) {
       dialog.SaveExcel->click();
     });
   }
-  EXPECT_EQ(box, "保存文件: " + xls + " 失败（Permission denied）");
+  EXPECT_EQ(box, "保存文件: " + xls + " 失败（权限不够）");
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
