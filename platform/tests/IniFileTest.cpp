@@ -212,6 +212,72 @@ TEST_F(IniFileTest, AProgramsOwnFileMakesItsFolderWhenFirstWritten) {
   }
 }
 
+// A program's own file that cannot be saved (its folder cannot be made: a file stands where a
+// parent belongs) keeps the process's changes: each write raises naming the file and the
+// system's reason, and every object over the file reads the change, a deleted section too. A
+// file of anyone else keeps nothing.
+TEST_F(IniFileTest, AProgramsOwnFileKeepsWhatItCouldNotSaveForTheProcess) {
+  WriteTextFile(FDir / "blocker", "");
+  const std::string own = FDir / "blocker/Velmoran/Program/Program.INI";
+  IniFile ini(own, IniFile::FolderOnWrite::Made);
+  try {
+    ini.WriteString("Colors", "ColorA", "FF0000");
+    ADD_FAILURE() << "saved";
+  } catch (const EIniFileUnwritable& e) {
+    EXPECT_EQ(e.File(), own);
+    EXPECT_EQ(e.Reason(), "不是目录");
+    EXPECT_FALSE(e.Unreadable());
+  }
+  EXPECT_THROW(ini.WriteString("Gone", "k", "v"), EIniFileUnwritable);
+  EXPECT_THROW(ini.EraseSection("Gone"), EIniFileUnwritable);
+  IniFile other(own);
+  EXPECT_EQ(other.ReadString("Colors", "ColorA", ""), "FF0000");
+  EXPECT_FALSE(other.SectionExists("Gone"));
+
+  const std::string foreign = FDir / "blocker/Other/Other.INI";
+  IniFile plain(foreign);
+  EXPECT_THROW(plain.WriteString("S", "k", "v"), EIniFileUnwritable);
+  EXPECT_EQ(IniFile(foreign).ReadString("S", "k", "none"), "none");
+}
+
+// A file that is there but cannot be read (another tool's rights) reads as empty and is never
+// saved over, own or not: the write raises saying it cannot be read; readable again, the file
+// has every setting it had, and an own file's change of the run is saved with them.
+TEST_F(IniFileTest, AnUnreadableFileIsNeverSavedOver) {
+  const std::string own = FDir / "own/Program.INI";
+  std::filesystem::create_directories(FDir / "own");
+  WriteTextFile(own, "[S]\nkeep=1\n");
+  WriteTextFile(FPath, "[S]\nkeep=1\n");
+  EXPECT_EXIT(
+      {
+        if (::getuid() == 0) {
+          for (auto& e : std::filesystem::recursive_directory_iterator(FDir.Path()))
+            if (::lchown(e.path().c_str(), 65534, 65534) != 0) std::_Exit(3);
+          if (::chown(FDir.Path().c_str(), 65534, 65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+        }
+        for (const std::string& file : {own, FPath}) {
+          ::chmod(file.c_str(), 0200);
+          IniFile ini(file, file == own ? IniFile::FolderOnWrite::Made : IniFile::FolderOnWrite::MustExist);
+          if (ini.ReadString("S", "keep", "none") != "none") std::_Exit(4);
+          try {
+            ini.WriteString("S", "new", "2");
+            std::_Exit(5);
+          } catch (const EIniFileUnwritable& e) {
+            if (!e.Unreadable() || e.Reason() != "权限不够") std::_Exit(6);
+          }
+          ::chmod(file.c_str(), 0600);
+          IniFile again(file);
+          if (again.ReadString("S", "keep", "") != "1") std::_Exit(7);
+          if (again.ReadString("S", "new", "none") != (file == own ? "2" : "none")) std::_Exit(8);
+          again.WriteString("S", "more", "3");
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadTextFile(own), "[S]\nkeep=1\nnew=2\nmore=3\n");
+  EXPECT_EQ(ReadTextFile(FPath), "[S]\nkeep=1\nmore=3\n");
+}
+
 TEST_F(IniFileTest, AChangedFileIsReloaded) {
   IniFile ini(FPath);
   ini.WriteString("S", "k", "old");
