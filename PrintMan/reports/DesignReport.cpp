@@ -412,16 +412,39 @@ TCacheRec* TDesignReport::AppendTemplate(const std::string& fileName, const stru
   return slot.get();
 }
 
+std::vector<TDamagedCopy> TDesignReport::DamagedCopies() {
+  std::error_code ec;
+  std::erase_if(FDamaged, [&](const TDamagedCopy& c) { return !std::filesystem::exists(c.File, ec); });
+  return FDamaged;
+}
+
 void TDesignReport::ScanDir(const std::string& Path, int32_t OwnerType, int32_t Level) {
   TReportItems items;
-  try {
-    // A shipped folder's order as the user changed it, else as shipped.
-    const auto found = platform::FindFileNoCase(Path, kPrintReportsDefFile);
-    const std::string inUse = ReportFileInUse(found ? found->string() : IncludeBackslash(Path) + kPrintReportsDefFile);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(inUse, ec)) items.LoadFromXMLFile(inUse);
-  } catch (...) {
-    items.ClearItems();
+  // A shipped folder's order as the user changed it, else as shipped. A damaged user's copy
+  // gives the shipped order and is noted.
+  const auto found = platform::FindFileNoCase(Path, kPrintReportsDefFile);
+  const std::string shipped = found ? found->string() : IncludeBackslash(Path) + kPrintReportsDefFile;
+  const std::string inUse = ReportFileInUse(shipped);
+  auto read = [&items](const std::string& file) -> std::string {
+    try {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(file, ec)) items.LoadFromXMLFile(file);
+      return {};
+    } catch (const std::exception& e) {
+      items.ClearItems();
+      return FailureReason(e);
+    }
+  };
+  std::string why = read(inUse);
+  if (inUse != shipped) {
+    // The program never saves an empty order: a copy that lists nothing lost its content.
+    if (why.empty() && items.Count() == 0) why = EReadError().what();
+    std::erase_if(FDamaged, [&](const TDamagedCopy& c) { return c.File == inUse; });
+    if (!why.empty()) {
+      FDamaged.push_back({inUse, why, shipped});
+      TLogUtils::Warn("", "报表目录", "用户副本不能读取: " + inUse + "（" + why + "）");
+      read(shipped);
+    }
   }
   // The first list position of every caption (ASCII letters compared without case).
   std::unordered_map<std::string, int32_t> positions;
