@@ -250,11 +250,7 @@ TEST_F(IniFileTest, AnUnreadableFileIsNeverSavedOver) {
   WriteTextFile(FPath, "[S]\nkeep=1\n");
   EXPECT_EXIT(
       {
-        if (::getuid() == 0) {
-          for (auto& e : std::filesystem::recursive_directory_iterator(FDir.Path()))
-            if (::lchown(e.path().c_str(), 65534, 65534) != 0) std::_Exit(3);
-          if (::chown(FDir.Path().c_str(), 65534, 65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
-        }
+        BecomeNobodyOwning(FDir.Path());
         for (const std::string& file : {own, FPath}) {
           ::chmod(file.c_str(), 0200);
           IniFile ini(file, file == own ? IniFile::FolderOnWrite::Made : IniFile::FolderOnWrite::MustExist);

@@ -252,11 +252,7 @@ TEST_F(RegistryTest, AnUnreadableStoreIsNeverWrittenOver) {
   // In a child process without root's rights, so the file really cannot be read.
   EXPECT_EXIT(
       {
-        if (::getuid() == 0) {
-          for (auto& e : std::filesystem::recursive_directory_iterator(FFolders.Root.Path()))
-            if (::lchown(e.path().c_str(), 65534, 65534) != 0) std::_Exit(3);
-          if (::chown(FFolders.Root.Path().c_str(), 65534, 65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
-        }
+        BecomeNobodyOwning(FFolders.Root.Path());
         ::chmod(file.c_str(), 0200);
         Registry reg;
         if (reg.OpenKey("\\Other", true)) std::_Exit(4);  // creating a key is a write
@@ -339,11 +335,7 @@ TEST_F(RegistryTest, AChangeAReadOnlyStoreCannotSaveHoldsForTheProcess) {
   const std::string before = ReadTextFile(UserStoreFile());
   EXPECT_EXIT(
       {
-        if (::getuid() == 0) {
-          for (auto& e : std::filesystem::recursive_directory_iterator(FFolders.Root.Path()))
-            if (::lchown(e.path().c_str(), 65534, 65534) != 0) std::_Exit(3);
-          if (::chown(FFolders.Root.Path().c_str(), 65534, 65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
-        }
+        BecomeNobodyOwning(FFolders.Root.Path());
         ::chmod(folder.c_str(), 0500);
         RegIniFile reg("\\", RegHive::CurrentUser);
         try {
