@@ -8,7 +8,6 @@
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "base/core/services/LogServer.h"
-#include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/Exception.h"
 #include "platform/files/AppPaths.h"
@@ -129,9 +128,7 @@ bool TPreviewReportHost::SaveTemplate(const TUserDefReportBase& report) const {
   const std::string file = UserCopyOf ? UserCopyOf(FRptFileName) : std::string();
   if (!file.empty()) {
     if (const int error = platform::MakeFolder(std::filesystem::path(file).parent_path().string())) {
-      const std::string text = WithSystemReason("表格保存失败: " + file, error);
-      TLogUtils::Error("", kPreviewLogAction, text);
-      MessageBoxService()->MessageBox(text, kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+      TellUser(WithSystemReason("表格保存失败: " + file, error));
       return false;
     }
     if (report.SaveReportToFile(file)) return true;

@@ -108,7 +108,6 @@ void TellLeftOut(const TBatchRunner& runner) {
   TellOfferingToPutAside(runner.LeftOutText(), DamagedUserCopies(runner.LeftOut()), kOfferPutCopiesAside);
 }
 
-
 QToolButton* ToolButton(QToolBar* bar, const char* caption, const char* hint) {
   auto* b = new QToolButton(bar);
   b->setText(caption);
