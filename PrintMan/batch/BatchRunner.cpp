@@ -102,9 +102,14 @@ struct TBatchRunner::TRun {
   int32_t Counter = 1;
   int32_t Total = 0;
   bool Stopped = false;
+  int32_t TablesMade = 0;  // by the two counting passes
+  // Every report was left out: nothing is output, and no file is written.
+  bool NothingOutput = false;
   // The documents' titles as the PDF outline has them, for the sheet names (made for the first
   // sheet).
   std::map<const TDoc*, std::string> DocTitles;
+  // The same titles over every document of the run, for the reports left out (made for the first).
+  std::map<const TDoc*, std::string> LeftOutTitles;
 };
 
 TBatchRow BatchRowOf(const TPrintTreeTblRec& rec) {
@@ -201,7 +206,9 @@ bool TBatchRunner::RunBatch(const TBatchRequest& request) {
   run.Rows = request.Rows;
   FIndexList = request.Index;
   if (run.Rows.empty()) {
-    if (request.Inform) request.Inform(kMsgNoReportsTicked);
+    // Ticked reports whose templates cannot be read are told by the caller (LeftOut), not as
+    // nothing ticked.
+    if (request.Inform && FLeftOut.empty()) request.Inform(kMsgNoReportsTicked);
     return false;
   }
   try {
@@ -210,8 +217,9 @@ bool TBatchRunner::RunBatch(const TBatchRequest& request) {
     Finish(run, true);
     throw;
   }
-  Finish(run, false);
-  return !run.Stopped;
+  // A run whose every report was left out drops its output as a failed one does.
+  Finish(run, run.NothingOutput);
+  return !run.Stopped && !run.NothingOutput;
 }
 
 // Steps 5 to 18 of the run. The output devices are created before the first pass, so that
@@ -258,6 +266,10 @@ void TBatchRunner::Execute(TRun& run) {
   run.Progress->SetText("正在生成报表数据...");
   CountPass(run, false);
   if (run.Stopped) return;
+  if (run.TablesMade == 0 && !FLeftOut.empty()) {
+    run.NothingOutput = true;
+    return;
+  }
   if (options.chkAutoPagesEx && options.edTotalEx > 0) run.Total = options.edTotalEx;
   run.Progress->SetDetail(n);
   for (size_t i = run.Entries.size(); i-- > 0;)
@@ -292,18 +304,21 @@ void TBatchRunner::CommitOnDocChange(TRun& run, TDoc* doc, TDoc*& previous) {
 
 // The report is made from the file in use (a shipped report the user changed: the user's copy),
 // so that file is the one looked at.
+TLeftOutReport TemplateFaultOf(const TPrintEnv& env, const std::string& file, std::string* funName) {
+  TLeftOutReport fault;
+  const std::string template_ = platform::ResolvePathNoCase(file).string();
+  const std::string inUse = env.ReportFile(template_);
+  fault.File = inUse == template_ ? file : inUse;
+  if (inUse != template_) fault.Shipped = file;
+  printman::TUserDefReportBase templ(nullptr);
+  templ.LoadFromAloneFile(inUse, &fault.Reason);
+  if (funName) *funName = templ.FunName;
+  return fault;
+}
+
 const TBatchRunner::TTemplateLook& TBatchRunner::LookAtTemplate(TRun& run, const std::string& file) {
   auto [look, first] = run.Templates.try_emplace(file);
-  if (first) {
-    TLeftOutReport& fault = look->second.Fault;
-    const std::string template_ = platform::ResolvePathNoCase(file).string();
-    const std::string inUse = Env(run.Request).ReportFile(template_);
-    fault.File = inUse == template_ ? file : inUse;
-    if (inUse != template_) fault.Shipped = file;
-    printman::TUserDefReportBase templ(nullptr);
-    templ.LoadFromAloneFile(inUse, &fault.Reason);
-    look->second.FunName = templ.FunName;
-  }
+  if (first) look->second.Fault = TemplateFaultOf(Env(run.Request), file, &look->second.FunName);
   return look->second;
 }
 
@@ -312,9 +327,12 @@ const TBatchRunner::TTemplateLook& TBatchRunner::LookAtTemplate(TRun& run, const
 // pass only, so each project's report is noted once.
 void TBatchRunner::NoteLeftOut(TRun& run, const TBatchRow& row) {
   if (row.FileNameEx.empty() || !row.PrintDef.empty()) return;
-  if (const TLeftOutReport& fault = LookAtTemplate(run, row.FileNameEx).Fault; !fault.Reason.empty())
-    FLeftOut.push_back({row.Doc ? row.Doc->Head.Name : std::string(), row.ReportName, fault.File, fault.Reason,
-                        fault.Shipped});
+  if (const TLeftOutReport& fault = LookAtTemplate(run, row.FileNameEx).Fault; !fault.Reason.empty()) {
+    if (run.LeftOutTitles.empty()) run.LeftOutTitles = TBatchNaming::RowTitles(run.Rows);
+    const auto title = row.Doc ? run.LeftOutTitles.find(row.Doc) : run.LeftOutTitles.end();
+    FLeftOut.push_back({title != run.LeftOutTitles.end() ? title->second : std::string(), row.ReportName, fault.File,
+                        fault.Reason, fault.Shipped});
+  }
 }
 
 // A template that cannot be read names no table, so the whole view gives it to no project: a
@@ -352,13 +370,27 @@ std::vector<std::string> DamagedUserCopies(const std::vector<TLeftOutReport>& le
   return copies;
 }
 
+std::vector<TLeftOutFile> LeftOutFiles(const std::vector<TLeftOutReport>& leftOut) {
+  std::vector<TLeftOutFile> files;
+  std::map<std::string, size_t> at;  // the place of each file in `files`
+  for (const TLeftOutReport& r : leftOut) {
+    auto [it, first] = at.try_emplace(r.File, files.size());
+    if (first) files.push_back({r.Report, r.File, r.Reason, r.Shipped, {}});
+    std::vector<std::string>& projects = files[it->second].Projects;
+    if (!r.Project.empty() && std::find(projects.begin(), projects.end(), r.Project) == projects.end())
+      projects.push_back(r.Project);
+  }
+  return files;
+}
+
 std::string TBatchRunner::LeftOutText() const {
   std::string text;
   if (!FLeftOut.empty()) {
     text = "下列报表的模板不能读取，没有输出:";
-    for (const TLeftOutReport& r : FLeftOut)
-      text += "\n" + (r.Project.empty() ? std::string() : r.Project + " - ") + r.Report + ": " +
-              (r.Shipped.empty() ? "" : kUserCopyLabel) + r.File + "（" + r.Reason + "）";
+    for (const TLeftOutFile& f : LeftOutFiles(FLeftOut)) {
+      text += "\n" + f.Report + ": " + (f.Shipped.empty() ? "" : kUserCopyLabel) + f.File + "（" + f.Reason + "）";
+      if (!f.Projects.empty()) text += "\n" + std::string(kLeftOutProjects) + JoinProjects(f.Projects);
+    }
   }
   if (!FInstallationFaults.empty()) {
     text += std::string(text.empty() ? "" : "\n\n") + kMsgInstallationFaults;
@@ -366,6 +398,12 @@ std::string TBatchRunner::LeftOutText() const {
   }
   if (!DamagedUserCopies(FLeftOut).empty()) text += kUserCopyWayBack;
   return text;
+}
+
+std::string JoinProjects(const std::vector<std::string>& projects) {
+  std::string joined;
+  for (const std::string& p : projects) joined += (joined.empty() ? "" : "、") + p;
+  return joined;
 }
 
 // Pass 1 lays out the first-pass rows and appends every row's entry; pass 2 lays out the
@@ -396,6 +434,7 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
       if (auto* grid = dynamic_cast<TGenGridPrintTbl*>(table.get()))
         grid->SetAddBottom(settings.FooterText, settings.PrintLabelRight, settings.TbrRightWid);
     if (table) {
+      ++run.TablesMade;
       ApplyHeaderFooter(*table, run.Request.Texts);
       if (firstPass) table->SetTableName(row.ReportName);
     }

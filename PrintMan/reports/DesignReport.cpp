@@ -432,22 +432,43 @@ void LoadReportList(TReportItems& items, const std::string& file) {
 
 }  // namespace
 
+std::vector<TDamagedCopy> TDesignReport::DamagedCopies() {
+  std::error_code ec;
+  std::erase_if(FDamaged, [&](const TDamagedCopy& c) { return !std::filesystem::exists(c.File, ec); });
+  return FDamaged;
+}
+
 void TDesignReport::ScanDir(const std::string& Path, int32_t OwnerType, int32_t Level) {
   TReportItems items;
-  // A shipped folder's order as the user changed it, else as shipped. A list that cannot be read
-  // leaves the folder in the order of its templates' names, and is kept for whoever tells it.
+  // A shipped folder's order as the user changed it, else as shipped. A damaged user's copy
+  // gives the shipped order and is noted (DamagedCopies); a shipped list that cannot be read
+  // leaves the folder in the order of its templates' names and is kept for whoever tells it
+  // (UnreadableReportLists).
   const auto found = platform::FindFileNoCase(Path, kPrintReportsDefFile);
   const std::string shipped = found ? found->string() : IncludeBackslash(Path) + kPrintReportsDefFile;
   const std::string inUse = ReportFileInUse(shipped);
-  try {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(inUse, ec)) LoadReportList(items, inUse);
-  } catch (const std::exception& e) {
-    items.ClearItems();
-    FUnreadableLists.push_back({inUse, inUse == shipped ? std::string() : shipped, FailureReason(e)});
-  } catch (...) {
-    items.ClearItems();
+  auto read = [&items](const std::string& file) -> std::string {
+    try {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(file, ec)) LoadReportList(items, file);
+      return {};
+    } catch (const std::exception& e) {
+      items.ClearItems();
+      return FailureReason(e);
+    }
+  };
+  std::string why = read(inUse);
+  if (inUse != shipped) {
+    // The program never saves an empty order: a copy that lists nothing lost its content.
+    if (why.empty() && items.Count() == 0) why = EReadError().what();
+    std::erase_if(FDamaged, [&](const TDamagedCopy& c) { return c.File == inUse; });
+    if (!why.empty()) {
+      FDamaged.push_back({inUse, shipped, why});
+      TLogUtils::Warn("", "报表目录", "用户副本不能读取: " + inUse + "（" + why + "）");
+      why = read(shipped);
+    }
   }
+  if (!why.empty()) FUnreadableLists.push_back({shipped, std::string(), why});
   // The first list position of every caption (ASCII letters compared without case).
   std::unordered_map<std::string, int32_t> positions;
   for (int32_t i = 0; i < items.Count(); ++i) positions.emplace(UpperCaseAscii(items.Item(i)->Caption), i);

@@ -147,6 +147,14 @@ void WriteIfChanged(const std::string& folder, const std::string& bytes) {
     TLogUtils::Warn("", kLogAction, WithSystemReason("目录不可写: " + target, errno ? errno : EACCES));
     return;
   }
+  // A damaged copy the listing passed over is kept for a look, not replaced.
+  if (ComPtr<IDesignReport> design = WindsorContainer().Resolve<IDesignReport>())
+    for (const TDamagedCopy& damaged : design->DamagedCopies())
+      if (damaged.File == path) try {
+          PutUserCopyAside(path);
+        } catch (const std::exception& e) {
+          TLogUtils::Warn("", kLogAction, e.what());
+        }
   if (!platform::WriteFileAtomic(path, bytes)) {
     const int error = errno;
     TLogUtils::Error("", kLogAction, WithSystemReason("保存文件失败: " + path, error));
@@ -573,12 +581,13 @@ void TPrintTreeTbl::SaveUserGrpToXml() {
   }
   const std::string folder =
       TreeFolderWithSlash(manager ? manager->GetCmdCfgDirectory(kOwnerPrivate) : PrivateReportFolderOf());
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  const std::string file = folder + kPrintReportsDefFile;
+  if (const int made = platform::MakeFolder(folder))
+    throw Exception(WithSystemReason("报表分类保存失败: 无法创建目录 " + folder, made));
   platform::XmlDocument document;
   document.LoadText(groups.XMLText());
-  if (!platform::WriteFileAtomic(folder + kPrintReportsDefFile, document.Bytes()))
-    throw Exception("保存文件失败: " + folder + kPrintReportsDefFile + ": " + std::strerror(errno));
+  if (!platform::WriteFileAtomic(file, document.Bytes()))
+    throw Exception(WithSystemReason("报表分类保存失败: " + file, errno ? errno : EIO));
 }
 
 // -- User groups ----------------------------------------------------------------------------------

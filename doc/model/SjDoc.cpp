@@ -342,7 +342,7 @@ bool SaveTemplateFile(TObject* object, const std::string& fileName, const std::s
     data->SaveToStream(stream);
     const std::string bytes(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
     if (!platform::WriteFileAtomic(platform::ToLocalPath(fileName), bytes))
-      throw Exception(std::string("写文件失败: ") + std::strerror(errno));
+      throw Exception("写文件失败: " + SystemReason(errno));
     return true;
   } catch (const std::exception& e) {
     TLogUtils::Error("", "SaveTemplateFile", e.what());

@@ -255,7 +255,7 @@ TEST_P(ContainerTest, AFailedCommitLeavesTheOldFileReadable) {
     // The message names the file and the system's reason.
     const std::string message = MessageOf([&] { c->Commit(); });
     EXPECT_NE(message.find(FPath), std::string::npos) << message;
-    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    EXPECT_NE(message.find("文件过大"), std::string::npos) << message;
   }
   EXPECT_EQ(ReadTextFile(FPath), before);
   auto reader = Make();
@@ -324,7 +324,7 @@ TEST_P(ContainerTest, ACopyOntoAFullDiskNamesTheFileAndTheReason) {
     message = MessageOf([&] { c->CopyToFile(copy); });
   }
   EXPECT_NE(message.find(copy), std::string::npos) << message;
-  EXPECT_TRUE(message.ends_with("File too large")) << message;
+  EXPECT_TRUE(message.ends_with("文件过大")) << message;
   EXPECT_FALSE(std::filesystem::exists(copy));
 }
 

@@ -141,18 +141,18 @@ TEST_P(ExportWriteFailure, SaysTheSystemsReasonAndLeavesNothing) {
     const char* Reason;
     std::function<std::string(const std::string&)> Run;
   } cases[] = {
-      {"read-only folder", Dir / "locked", "Permission denied",
+      {"read-only folder", Dir / "locked", "权限不够",
        [](const std::string& file) {
          testing_support::ReadOnlyFolder locked(fs::path(file).parent_path().string());
          return Export(file);
        }},
-      {"no folder", Dir / "missing", "No such file or directory", [](const std::string& file) { return Export(file); }},
-      {"full disk", Dir / "full", "File too large",
+      {"no folder", Dir / "missing", "没有那个文件或目录", [](const std::string& file) { return Export(file); }},
+      {"full disk", Dir / "full", "文件过大",
        [](const std::string& file) {
          testing_support::FileSizeLimit full(4096);
          return Export(file);
        }},
-      {"small disk", Dir / "small", "No space left on device", nullptr},
+      {"small disk", Dir / "small", "设备上没有空间", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -62,7 +62,7 @@ bool ExportToFile(const std::string& fileName, const char* action,
     }
     std::filesystem::rename(aside, fileName, ec);
     if (!ec) return true;
-    if (auto log = GetLogServer()) log->Error("", action, "无法写入文件 " + fileName + ": " + ec.message());
+    if (auto log = GetLogServer()) log->Error("", action, "无法写入文件 " + fileName + ": " + SystemReason(ec));
   } catch (const std::exception& e) {
     if (auto log = GetLogServer()) log->Error("", action, fileName + ": " + e.what());
   }

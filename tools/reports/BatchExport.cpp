@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -36,6 +37,7 @@
 #include "platform/process/ProcessRelease.h"
 #include "platform/Exception.h"
 #include "platform/ScopeExit.h"
+#include "platform/files/AppPaths.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/com/ComRegistry.h"
 #include "print/devices/ExcelServer.h"
@@ -176,6 +178,9 @@ int main(int argc, char** argv) {
       // set and its data sources), and the spreadsheet server it ships.
       TSysDir program(programDir + "/LumtrexPrinter");
       SysDir().SetSystem(program.System());
+      // That program's work folder too: its user's copies of shipped reports (what «适应宽度»,
+      // «页面» and «保存选项» saved) are read as that program reads them.
+      SysDir().SetWork(program.Work());
       installation = {program.System() + kBidDictionaryName, program.MbDef()};
       const std::string library = install_paths::TabulexLibrary(programDir);
       Bindings().Bind<excel_server::BExcelServerSetup>([library] { excel_server::RegisterShippedServer(library); });
@@ -191,7 +196,7 @@ int main(int argc, char** argv) {
     TSjDoc set;
     set.SetTableSettings(ProcessTableSettings());  // as the program's window hands them
     if (!make.empty()) {
-      fs::create_directories(make);
+      if (const int made = platform::MakeFolder(make)) throw Exception(WithSystemReason("无法创建目录 " + make, made));
       const std::string bid = make + "/fixture.ZWQ";
       bid_fixture::WriteFile(bid, bid_fixture::BuildBidFile());
       if (!Load(bid, temp, installation, set) || !WriteBillTemplates(set, make + "/templates")) return 1;
@@ -219,13 +224,18 @@ int main(int argc, char** argv) {
       }
       TBatchRunner runner;
       const std::string outFolder = args[reportSet ? 1 : 2];
-      fs::create_directories(outFolder);
+      if (const int made = platform::MakeFolder(outFolder)) throw Exception(WithSystemReason("无法创建目录 " + outFolder, made));
       for (const auto& [target, ext] : {std::pair{btPdf, ".pdf"}, {btExcel, ".xls"}, {btExcel, ".xlsx"}}) {
         const std::string out = outFolder + "/" + name + ext;
         runner.RunBatch(request(out, target, bmMerged));
-        std::cout << "wrote " << out << " (" << fs::file_size(out) << " bytes)\n";
-        for (const TLeftOutReport& r : runner.LeftOut()) {
-          std::cout << "  left out: " << (r.Project.empty() ? std::string() : r.Project + "/") << r.Report << ": " << r.File << ": " << r.Reason << "\n";
+        std::error_code ec;
+        if (const auto size = fs::file_size(out, ec); !ec) std::cout << "wrote " << out << " (" << size << " bytes)\n";
+        else std::cout << "nothing written to " << out << "\n";
+        // Each template file once, with the projects that needed it as the outline names them.
+        for (const TLeftOutFile& f : LeftOutFiles(runner.LeftOut())) {
+          std::cout << "  left out: " << f.Report << ": " << f.File << ": " << f.Reason;
+          if (!f.Projects.empty()) std::cout << " (for: " << JoinProjects(f.Projects) << ")";
+          std::cout << "\n";
           rc = kSomeLeftOut;
         }
         for (const TInstallationFault& f : runner.InstallationFaults()) {
@@ -239,6 +249,10 @@ int main(int argc, char** argv) {
         }
       }
     }
+  } catch (const fs::filesystem_error& e) {
+    // The library's own text is English: the file or folder and the reason in the program's words.
+    std::cerr << "error: " << e.path1().string() << "（" << FailureReason(e) << "）\n";
+    rc = 1;
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     rc = 1;

@@ -133,9 +133,9 @@ try:
 
     cases = [("truncated", truncate, None, False), ("damaged", scramble, None, False)]
     if TESTER:
-        cases.append(("unreadable", lock, "Permission denied", True))
+        cases.append(("unreadable", lock, "权限不够", True))
     elif os.geteuid() != 0:
-        cases.append(("unreadable", lock, "Permission denied", False))
+        cases.append(("unreadable", lock, "权限不够", False))
     for label, damage, reason, as_tester in cases:
         print("template:", label, "(as tester)" if as_tester else "")
         folder = os.path.join(root, "templates-" + label)
@@ -153,8 +153,8 @@ try:
         check(rc == 3, f"{label}: exit 3 when reports were left out, not {rc}: {err!r}")
         left = [line for line in out.splitlines() if "left out: " in line]
         report = os.path.splitext(names[0])[0]
-        check(left and all(f"/{report}: {broken}: " in line for line in left),
-              f"{label}: names the report and its file: {left!r}")
+        check(left and all(line.startswith(f"  left out: {report}: {broken}: ") and "(for: " in line for line in left),
+              f"{label}: names the report, its file and the project: {left!r}")
         check(len(left) == 3, f"{label}: once per output (PDF, two workbooks) for the fixture's one project: {left!r}")
         if reason:
             check(all(reason in line for line in left), f"{label}: says {reason!r}: {left!r}")
@@ -207,9 +207,14 @@ try:
         rc, out, err = run(SAMPLE, "--set", out_folder, "--tabulex", TABULEX, env=env)
         check(rc == 3, f"user's copy {label}: exit 3, not {rc}: {err!r}")
         left = [line for line in out.splitlines() if "left out: " in line]
-        check(len(left) == 3 * 4 and all(line.startswith("  left out: ") and f"/{bill}: {copy}: " in line
-                                          for line in left),
-              f"user's copy {label}: each unit project's report named with the copy, once per output: {left!r}")
+        # The copy once per output, with the four unit projects that needed it, each named as the
+        # outline names it (the two 建筑与装饰工程 by their single projects).
+        check(len(left) == 3 and all(line.startswith(f"  left out: {bill}: {copy}: ") for line in left),
+              f"user's copy {label}: the copy named once per output: {left!r}")
+        projects = [re.search(r"\(for: (.*)\)$", line) for line in left]
+        names = projects[0].group(1).split("、") if all(projects) else []
+        check(len(names) == 4 and len(set(names)) == 4 and sum("－建筑与装饰工程" in n for n in names) == 2,
+              f"user's copy {label}: the four unit projects, told apart: {left!r}")
         check("删除或改名损坏的副本即恢复使用系统报表" in out, f"user's copy {label}: says how to go back: {out!r}")
         pages = pdf_pages(os.path.join(out_folder, "报表.pdf"))
         check(0 < pages < set_pages, f"user's copy {label}: the other reports are exported ({pages} of {set_pages})")
@@ -222,11 +227,11 @@ try:
     def pdf_error(folder, reason):
         return "error: 无法写入PDF文件" + os.path.join(folder, "报表.pdf") + "（" + reason + "）"
 
-    write_cases = [("full disk", "File too large", False, pdf_size // 2)]  # the sample's set
+    write_cases = [("full disk", "文件过大", False, pdf_size // 2)]  # the sample's set
     if TESTER or os.geteuid() != 0:
-        write_cases.append(("read-only folder", "Permission denied", bool(TESTER), None))
+        write_cases.append(("read-only folder", "权限不够", bool(TESTER), None))
     if TESTER:
-        write_cases.append(("another user's folder", "Permission denied", True, None))
+        write_cases.append(("another user's folder", "权限不够", True, None))
     for label, reason, as_tester, limit in write_cases:
         print("write:", label, "(as tester)" if as_tester else "")
         folder = os.path.join(root, "write-" + label.replace(" ", "-").replace("'", ""))
@@ -245,6 +250,16 @@ try:
         check(pdf_error(folder, reason) in err, f"{label}: the file and the system's reason: {err!r}")
         check(os.listdir(folder) == [], f"{label}: nothing left: {os.listdir(folder)!r}")
         os.chmod(folder, 0o755)
+
+    # An output folder that cannot be made (a file stands where its parent belongs, which stops
+    # root too): the folder and the reason in the program's words, not the library's English.
+    blocker = os.path.join(root, "blocker")
+    with open(blocker, "w") as f:
+        f.write("a file")
+    rc, out, err = run(bid, templates, os.path.join(blocker, "out"), "--tabulex", TABULEX, "--test-dictionary")
+    check(rc == 1, f"folder not made: exit 1, not {rc}")
+    check("error: 无法创建目录 %s（不是目录）" % os.path.join(blocker, "out") in err and "filesystem error" not in err,
+          f"folder not made: the folder and the reason: {err!r}")
 
     # A disk that is really full: a small file system (tmpfs) of the user's own, mounted in a
     # mount namespace of a user namespace (no privilege needed where the kernel allows them), over
@@ -267,7 +282,7 @@ try:
         rc, out, err = run(SAMPLE, "--set", folder, "--tabulex", TABULEX, env=env, as_tester=bool(TESTER),
                            wrap=["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, folder])
         check(rc == 1, f"small disk: exit 1, not {rc}: {err!r}")
-        check(pdf_error(folder, os.strerror(errno.ENOSPC)) in err, f"small disk: the file and the system's reason: {err!r}")
+        check(pdf_error(folder, "设备上没有空间") in err, f"small disk: the file and the system's reason: {err!r}")
         check("left: []" in out, f"small disk: nothing left: {out!r}")
 
     # -- An export killed while it writes --------------------------------------------------------

@@ -66,7 +66,7 @@ TEST_F(FileStreamTest, MissingFileRaisesTheOpenError) {
     TFileStream in(Path("missing.bin"), fmOpenRead);
     FAIL();
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), "不能打开文件 " + Path("missing.bin") + "（No such file or directory）");
+    EXPECT_EQ(std::string(e.what()), "不能打开文件 " + Path("missing.bin") + "（没有那个文件或目录）");
     EXPECT_EQ(e.SystemError(), ENOENT);
   }
   EXPECT_THROW(TFileStream(Path("no/such/dir.bin"), fmCreate), EFOpenError);
