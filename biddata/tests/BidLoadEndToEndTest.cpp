@@ -56,6 +56,27 @@ protected:
     auto* row = ObjectAs<TGenTblBaseRec>(rec);
     return row ? row->GetValueByName(name) : "<no bid row>";
   }
+  // Loads the bid file at `path` into `set` as the program does, where the load is to leave one
+  // thing out: what it names as not loaded, which it must have told once, in a box captioned 提示
+  // ("" with the test failed when it names no or more things, or told it otherwise).
+  std::string LoadLeavingOneOut(const std::string& path, TSjDoc& set) {
+    TScopedBindings scope;
+    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+    TBidLoader loader;
+    EXPECT_TRUE(loader.Load(Installed.Context(path), set, false));
+    if (loader.NotLoaded().size() != 1) {
+      ADD_FAILURE() << "not one thing left out: " << ::testing::PrintToString(loader.NotLoaded());
+      return "";
+    }
+    const std::string& text = loader.NotLoaded()[0];
+    const auto calls = boxes->Calls();
+    EXPECT_EQ(calls.size(), 1u) << "told once";
+    for (const auto& call : calls) {
+      EXPECT_EQ(call.Text, text);
+      EXPECT_EQ(call.Caption, "提示");
+    }
+    return text;
+  }
 
   testing_support::TempFolder Dir;
   bid_fixture::TInstalledSystem Installed{Dir.Path(), LUMTREX_SHARE_DIR};
@@ -444,21 +465,13 @@ TEST_F(BidLoadEndToEnd, ADamagedProjectFileIsToldByNameAndTheRestLoads) {
     o.Extra.push_back({file, c.Bytes});
     const std::string path = Dir / "damaged.ZWQ";
     bid_fixture::WriteFile(path, bid_fixture::BuildBidFile(o));
-    TScopedBindings scope;
-    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     TSjDoc set;
-    TBidLoader loader;
-    ASSERT_TRUE(loader.Load(Installed.Context(path), set, false));
+    const std::string text = LoadLeavingOneOut(path, set);
     ASSERT_EQ(set.Count(), 3) << "every document of the tree is there";
     const std::string told = (unit ? "单项工程“1号楼”中的单位工程“1号楼土建”" : "单项工程“1号楼”") + std::string("的文件“") +
                              file + "”不能读取（" + c.Reason;
-    ASSERT_EQ(loader.NotLoaded().size(), 1u) << ::testing::PrintToString(loader.NotLoaded());
-    const std::string& text = loader.NotLoaded()[0];
     EXPECT_EQ(text.substr(0, told.size()), told) << text;
     EXPECT_TRUE(text.ends_with("），没有装入数据！")) << text;
-    ASSERT_EQ(boxes->Calls().size(), 1u);
-    EXPECT_EQ(boxes->Calls()[0].Text, text);
-    EXPECT_EQ(boxes->Calls()[0].Caption, "提示");
     auto& bill = Page<TGcsjFrame>(*set.DocByIndex(2), "Q_JJB");
     EXPECT_EQ(bill.QdmxTable()->RecCount() == 0, unit) << "the damaged unit has no bill; a sound one has";
   }
@@ -485,17 +498,12 @@ TEST_F(BidLoadEndToEnd, ADamagedOrMissingTemplateIsToldWithItsNameAndReason) {
     SCOPED_TRACE(c.Name);
     if (c.Bytes) testing_support::WriteTextFile(templ, *c.Bytes);
     else fs::remove(templ);
-    TScopedBindings scope;
-    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     TSjDoc set;
-    TBidLoader loader;
-    ASSERT_TRUE(loader.Load(Installed.Context(path), set, false));
+    // The fixture has one unit project: a missing template, told at every unit project, is told once.
+    const std::string text = LoadLeavingOneOut(path, set);
     EXPECT_EQ(set.Count(), 2) << "the project and its single project, no unit project";
-    ASSERT_EQ(loader.NotLoaded().size(), 1u) << ::testing::PrintToString(loader.NotLoaded());
-    EXPECT_EQ(loader.NotLoaded()[0].substr(0, c.Told.size()), c.Told);
-    EXPECT_TRUE(loader.NotLoaded()[0].ends_with(c.Bytes ? "单位工程没有装入数据！" : ".MBDX")) << loader.NotLoaded()[0];
-    ASSERT_EQ(boxes->Calls().size(), 1u) << "the fixture has one unit project";
-    EXPECT_EQ(boxes->Calls()[0].Text, loader.NotLoaded()[0]);
+    EXPECT_EQ(text.substr(0, c.Told.size()), c.Told);
+    EXPECT_TRUE(text.ends_with(c.Bytes ? "单位工程没有装入数据！" : ".MBDX")) << text;
   }
   testing_support::WriteTextFile(templ, bytes);
 }

@@ -64,6 +64,17 @@ protected:
     if (auto* zip = dynamic_cast<TZipStorageFile*>(c.Get())) return zip->Index();
     return dynamic_cast<TStorageFile*>(c.Get())->Index();
   }
+  // Writes the container file FPath holding the element "old" ("old content"); its bytes.
+  std::string WriteOldFile() {
+    auto c = Make();
+    if (!c->Open(FPath, kOpenCreate)) {
+      ADD_FAILURE() << "cannot create " << FPath;
+      return "";
+    }
+    WriteElement(*c, "old", "old content");
+    c->Close();
+    return ReadTextFile(FPath);
+  }
   TempFolder FDir;
   std::string FPath = FDir / "project.dat";
 };
@@ -239,13 +250,7 @@ TEST_P(ContainerTest, CopyToTheOtherKindAndToAFile) {
 }
 
 TEST_P(ContainerTest, AFailedCommitLeavesTheOldFileReadable) {
-  {
-    auto c = Make();
-    ASSERT_TRUE(c->Open(FPath, kOpenCreate));
-    WriteElement(*c, "old", "old content");
-    c->Close();
-  }
-  const std::string before = ReadTextFile(FPath);
+  const std::string before = WriteOldFile();
   auto c = Make();
   ASSERT_TRUE(c->Open(FPath, kOpenReadWrite));
   WriteElement(*c, "big", RandomBytes(3 << 20, 3));
@@ -273,13 +278,7 @@ TEST_P(ContainerTest, AFailedCommitLeavesTheOldFileReadable) {
 // what they held back (a zip archive's directory, the compound file's tables): the commit fails
 // naming the file, and the old file stays as it was.
 TEST_P(ContainerTest, ACommitThatRunsOutOfRoomAnywhereKeepsTheOldFile) {
-  {
-    auto c = Make();
-    ASSERT_TRUE(c->Open(FPath, kOpenCreate));
-    WriteElement(*c, "old", "old content");
-    c->Close();
-  }
-  const std::string before = ReadTextFile(FPath);
+  const std::string before = WriteOldFile();
   const std::string whole = FDir / "whole~tmp~.zbx";
   {
     auto c = Make();

@@ -20,12 +20,11 @@ that user can reach the tool and the shipped files.
 usage: batch_export_damage_test.py BATCH_EXPORT TABULEX
 """
 import errno
+import functools
 import hashlib
 import os
-import pwd
 import random
 import re
-import resource
 import shutil
 import signal
 import subprocess
@@ -33,17 +32,12 @@ import sys
 import tempfile
 import zipfile
 
+from batch_export_support import become, check, finish, pdf_pages, run_tool, tester_who_reaches, user_env
+
 TOOL, TABULEX = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 SHARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share")
 SAMPLE = os.path.join(SHARE, "examples", "sample-tender.ZWQ")
 SAMPLE_X = os.path.join(SHARE, "examples", "sample-tender.ZWQX")
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def reasons(code):
@@ -55,32 +49,8 @@ def reasons(code):
 
 root = tempfile.mkdtemp(prefix="batch-export-damage-")
 os.chmod(root, 0o755)
-home = os.path.join(root, "home")
-ENV = dict(os.environ, HOME=home, QT_QPA_PLATFORM="offscreen", LUMTREX_VIRTUAL_PRINTER="1",
-           TMPDIR=os.path.join(home, "tmp"), XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
-for part in ("CONFIG", "DATA", "CACHE", "STATE"):
-    ENV["XDG_%s_HOME" % part] = os.path.join(home, part.lower())
-for folder in (home, ENV["TMPDIR"], ENV["XDG_RUNTIME_DIR"]):
-    os.makedirs(folder, mode=0o700, exist_ok=True)
-
-
-def run(*args, limit=None, kill_at_limit=False, wrap=()):
-    """Runs the tool (behind the command `wrap`): (exit status or -signal, stdout, stderr)."""
-
-    def before():
-        if limit is not None:
-            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-            signal.signal(signal.SIGXFSZ, signal.SIG_DFL if kill_at_limit else signal.SIG_IGN)
-
-    p = subprocess.run([*wrap, TOOL, *args], env=ENV, capture_output=True, timeout=600, preexec_fn=before)
-    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
-
-
-def pdf_pages(path):
-    out = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
-    m = re.search(r"^Pages:\s+(\d+)", out, re.M)
-    return int(m.group(1)) if m else 0
+ENV = user_env(root, "home")
+run = functools.partial(run_tool, TOOL, env=ENV)
 
 
 def sha(path):
@@ -220,22 +190,15 @@ finally:
     shutil.rmtree(root, ignore_errors=True)
 
 # The same as a user who is not root, in folders of that user's own.
-try:
-    tester = pwd.getpwnam("tester") if os.geteuid() == 0 else None
-except KeyError:
-    tester = None
+tester = tester_who_reaches(TOOL, SAMPLE, os.path.abspath(__file__),
+                            os.path.join(os.path.dirname(os.path.abspath(__file__)), "batch_export_support.py"),
+                            left_out="the run as that user is left out")
 if tester:
-    as_tester = dict(preexec_fn=lambda: (os.setgroups([]), os.setgid(tester.pw_gid), os.setuid(tester.pw_uid)),
-                     env=dict(os.environ, HOME=tester.pw_dir, TMPDIR="/tmp"), cwd="/")
-    reach = subprocess.run(["/bin/sh", "-c", '[ -x "$1" ] && [ -r "$2" ] && [ -r "$3" ]', "sh", TOOL, SAMPLE,
-                            os.path.abspath(__file__)], **as_tester)
-    if reach.returncode != 0:
-        print("the user tester cannot reach the build or source folder: the run as that user is left out")
-    else:
-        print("-- again as the user tester")
-        python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
-        p = subprocess.run([python, os.path.abspath(__file__), TOOL, TABULEX], timeout=600, **as_tester)
-        check(p.returncode == 0, "as the user tester: %d" % p.returncode)
+    print("-- again as the user tester")
+    python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+    p = subprocess.run([python, os.path.abspath(__file__), TOOL, TABULEX], timeout=600,
+                       preexec_fn=lambda: become(tester), env=dict(os.environ, HOME=tester.pw_dir, TMPDIR="/tmp"),
+                       cwd="/")
+    check(p.returncode == 0, "as the user tester: %d" % p.returncode)
 
-print("%d failure(s)" % len(failures))
-sys.exit(1 if failures else 0)
+finish()

@@ -15,55 +15,25 @@ Run as root, the cases that need another user run as `tester` (its own home and 
 
 usage: batch_export_faults_test.py BATCH_EXPORT TABULEX
 """
-import errno
 import os
-import pwd
 import re
-import resource
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 
+from batch_export_support import become, check, finish, pdf_pages, run_tool, tester_who_reaches, user_env
+
 TOOL, TABULEX = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 # The sample bid file that ships with the program; its report set makes a PDF of some hundred
 # kilobytes, far more than any other file a run writes.
 SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share", "examples",
                       "sample-tender.ZWQ")
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-try:
-    TESTER = pwd.getpwnam("tester") if os.geteuid() == 0 else None
-except KeyError:
-    TESTER = None
-# The user must reach the tool and the shipped files it reads (not so in a clone in a private folder).
-if TESTER and subprocess.run(["/bin/sh", "-c", '[ -x "$1" ] && [ -r "$2" ]', "sh", TOOL, SAMPLE], user=TESTER.pw_uid,
-                             group=TESTER.pw_gid, extra_groups=[]).returncode != 0:
-    print("the user tester cannot reach the build or source folder: the cases as that user are left out")
-    TESTER = None
+TESTER = tester_who_reaches(TOOL, SAMPLE, left_out="the cases as that user are left out")
 
 root = tempfile.mkdtemp(prefix="batch-export-faults-")
 os.chmod(root, 0o755)
-
-
-def user_env(name):
-    """Fresh folders of their own for a user of the tool (`name`), owned by the running user."""
-    home = os.path.join(root, name)
-    env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="offscreen", LUMTREX_VIRTUAL_PRINTER="1",
-               TMPDIR=os.path.join(home, "tmp"), XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
-    for part in ("CONFIG", "DATA", "CACHE", "STATE"):
-        env["XDG_%s_HOME" % part] = os.path.join(home, part.lower())
-    for folder in (home, env["TMPDIR"], env["XDG_RUNTIME_DIR"]):
-        os.makedirs(folder, mode=0o700, exist_ok=True)
-    return env
 
 
 def give_to_tester(*paths):
@@ -73,31 +43,13 @@ def give_to_tester(*paths):
                 os.lchown(name, TESTER.pw_uid, TESTER.pw_gid)
 
 
-ME = user_env("me")
+ME = user_env(root, "me")
 
 
 def run(*args, env=ME, as_tester=False, limit=None, ignore_limit_signal=True, wrap=()):
     """Runs the tool (behind the command `wrap`); (exit status or -signal, stdout, stderr)."""
-
-    def before():
-        if limit is not None:
-            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-            if ignore_limit_signal:
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        if as_tester:
-            os.setgroups([])
-            os.setgid(TESTER.pw_gid)
-            os.setuid(TESTER.pw_uid)
-
-    p = subprocess.run([*wrap, TOOL, *args], env=env, capture_output=True, timeout=600, preexec_fn=before)
-    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
-
-
-def pdf_pages(path):
-    out = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
-    m = re.search(r"^Pages:\s+(\d+)", out, re.M)
-    return int(m.group(1)) if m else 0
+    return run_tool(TOOL, *args, env=env, as_user=TESTER if as_tester else None, limit=limit,
+                    kill_at_limit=not ignore_limit_signal, wrap=wrap)
 
 
 try:
@@ -145,7 +97,7 @@ try:
         out_folder = os.path.join(root, "out-" + label)
         env = ME
         if as_tester:
-            env = user_env("tester-" + label)
+            env = user_env(root, "tester-" + label)
             os.makedirs(out_folder)
             give_to_tester(env["HOME"], out_folder, folder)
             os.chmod(broken, 0)
@@ -170,7 +122,7 @@ try:
     bill = "分部分项工程和单价措施项目清单与计价表"
     broken = os.path.join(reports, "清单计价", "招标控制价", "单位工程", bill + ".pRpt")
     truncate(broken)
-    env = user_env("set-user")
+    env = user_env(root, "set-user")
     os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "Velmoran"))
     with open(os.path.join(env["XDG_CONFIG_HOME"], "Velmoran", "registry.conf"), "w", encoding="utf-8") as f:
         f.write('[Software\\Velmoran\\batch_export\\System]\n"RptDir"=sz:"%s/"\n' % reports)
@@ -191,7 +143,7 @@ try:
     for label, damage in [("cut to nothing", lambda data: b""), ("random bytes", lambda data: noise[: len(data)]),
                           ("cut in half", lambda data: data[: len(data) // 2])]:
         print("user's copy:", label)
-        env = user_env("copy-" + label.replace(" ", "-"))
+        env = user_env(root, "copy-" + label.replace(" ", "-"))
         work = os.path.join(env["HOME"], "work")
         copy = os.path.join(work, "报表", "清单计价", "招标控制价", "单位工程", bill + ".pRpt")
         os.makedirs(os.path.dirname(copy))
@@ -238,7 +190,7 @@ try:
         os.makedirs(folder)
         env = ME
         if as_tester:
-            env = user_env("tester-" + os.path.basename(folder))
+            env = user_env(root, "tester-" + os.path.basename(folder))
             give_to_tester(env["HOME"])
             if label == "read-only folder":
                 give_to_tester(folder)
@@ -268,12 +220,11 @@ try:
     os.makedirs(folder)
     env = ME
     if TESTER:
-        env = user_env("tester-small-disk")
+        env = user_env(root, "tester-small-disk")
         give_to_tester(env["HOME"], folder)
     probe = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "mount", "-t", "tmpfs", "-o",
                             "size=64k", "tmpfs", folder], capture_output=True,
-                           preexec_fn=(lambda: (os.setgroups([]), os.setgid(TESTER.pw_gid), os.setuid(TESTER.pw_uid)))
-                           if TESTER else None)
+                           preexec_fn=(lambda: become(TESTER)) if TESTER else None)
     if probe.returncode != 0:
         print("write: small disk skipped, no user namespace here:", probe.stderr.decode(errors="replace").strip())
     else:
@@ -316,5 +267,4 @@ try:
 finally:
     shutil.rmtree(root, ignore_errors=True)
 
-print("%d failure(s)" % len(failures))
-sys.exit(1 if failures else 0)
+finish()
