@@ -884,9 +884,12 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   auto templateMissing = [&] {
     if (FileExists(tpl)) return false;
     FCurDoc = nullptr;
+    // Told once a load for each template: a project of many unit projects would otherwise show
+    // the same box once for every one of them.
     const std::string text = "未找到" + tpl;
+    if (std::find(FNotLoaded.begin(), FNotLoaded.end(), text) != FNotLoaded.end()) return true;
     Tell(text, kCaptionTip, TMsgDlgType::mtInformation);
-    if (std::find(FNotLoaded.begin(), FNotLoaded.end(), text) == FNotLoaded.end()) FNotLoaded.push_back(text);
+    FNotLoaded.push_back(text);
     return true;
   };
   if (name == kTotalNode) {
