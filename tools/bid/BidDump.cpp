@@ -17,7 +17,9 @@
 // every run removes, also after a failure. With --peak the last
 // line gives the run's peak resident memory ("peak memory: <n> kB", the process's VmHWM), and
 // a line before it what the load's memory relief read ("memory relief: <n> checks, highest
-// working set read <n> kB, limit <n> MB").
+// working set read <n> kB, limit <n> MB"). The relief's limit is the program's: the setting
+// "MaxMrySize" of "SYSTEM\MemoryMgr" in the user's settings of LumtrexPrinter (1000 MB when
+// there is none; 0, the relief switched off, below 501).
 // --make-large writes MEGABYTES MiB of unit-project XML (as the archive holds it, in GB2312) in
 // the layout the shipped dictionary reads, rows that repeat one set of values; with --varied
 // names, codes, texts and numbers differ from row to row, as in a real bid file.
@@ -402,7 +404,9 @@ int MakeBroken(const TOptions& o) {
 }
 
 int Dump(const TOptions& o, const std::string& workFolder) {
-  // The run's settings go to its own folder: the tool leaves no settings file behind.
+  // Read before the run's settings go to its own folder: the tool leaves no settings file behind.
+  // The memory relief's limit is the one the program's load takes.
+  const int32_t reliefLimitMB = ProgramMemoryLimitMB("LumtrexPrinter");
   ::setenv("XDG_CONFIG_HOME", (workFolder + "config").c_str(), 1);
   std::unique_ptr<bid_fixture::TInstalledSystem> installed;
   std::string dictionary, templates;  // the installation to load with
@@ -438,6 +442,7 @@ int Dump(const TOptions& o, const std::string& workFolder) {
     return answer;
   };
   TakeProcessLoadInputs(context);
+  context.MemoryLimitMB = reliefLimitMB;
   const bool passed = CheckBidFile(context);
   const TPrjInfoMgr& h = context.Header;
   if (!o.Quiet) {

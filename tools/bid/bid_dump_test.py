@@ -136,6 +136,28 @@ with tempfile.TemporaryDirectory() as root:
     left = [os.path.join(d, f) for d, _, fs in os.walk(home) for f in fs]
     check(left == [], "no settings file written: %r" % left)
 
+    # The memory relief's limit is the program's setting "MaxMrySize" of the user's settings, read
+    # as the program reads it (below 501 the relief is off); the tool leaves the settings as they are.
+    def relief_limit(setting):
+        user = os.path.join(root, "user-" + str(setting))
+        os.makedirs(os.path.join(user, ".config", "Velmoran"))
+        text = ""
+        if setting is not None:
+            text = '[Software\\Velmoran\\LumtrexPrinter\\SYSTEM\\MemoryMgr]\n"MaxMrySize"=sz:"%d"\n' % setting
+            with open(os.path.join(user, ".config", "Velmoran", "registry.conf"), "w", encoding="utf-8") as f:
+                f.write(text)
+        p = subprocess.run([TOOL, "--quiet", "--peak", large], env=dict(env, HOME=user), capture_output=True, timeout=120)
+        out = p.stdout.decode("utf-8", "replace")
+        lines = [line for line in out.splitlines() if line.startswith("memory relief: ")]
+        if setting is not None:
+            with open(os.path.join(user, ".config", "Velmoran", "registry.conf"), encoding="utf-8") as f:
+                check(f.read() == text, f"MaxMrySize {setting}: the settings file is left as it was")
+        return p.returncode, lines[0].rsplit(", limit ", 1)[1] if len(lines) == 1 else out
+
+    for setting, limit in [(None, "1000 MB"), (1500, "1500 MB"), (600, "600 MB"), (501, "501 MB"), (500, "0 MB")]:
+        rc, said = relief_limit(setting)
+        check(rc == 0 and said == limit, f"MaxMrySize {setting}: relief limit {said!r}, wanted {limit!r}")
+
     # The template writer: usage on request or without a folder, never a default target.
     for args, code, stream in [(["--help"], 0, "out"), ([], 2, "err"), (["-x"], 2, "err")]:
         p = subprocess.run([TEMPLATES_TOOL, *args], env=env, capture_output=True, timeout=60, cwd=root)
