@@ -166,26 +166,26 @@ std::string PropText(const IBidLoadRow& row, std::string_view name) {
   return prop ? row.GetPropText(prop) : std::string();
 }
 
-TDoc* FindDocByRelateGuid(TAllDoc& set, const std::string& guid) {
-  for (int32_t i = set.Count() - 1; i >= 0; --i) {
-    TDoc* d = set.DocByIndex(i);
-    if (d && !guid.empty() && d->GetAttrib(kRelateDocGuid) == guid) return d;
-  }
-  return nullptr;
-}
-
 // The documents memory relief unloads, in order: every document but Keep, Keep2 and Keep's
 // related-from document, each preceded by the document related to it (none when that is
 // Keep2). The candidates are the same documents in groups (a document with its related one),
 // without the limit's check.
 std::vector<std::vector<TDoc*>> ReliefCandidates(TAllDoc& DocSet, TDoc* Keep, TDoc* Keep2) {
+  // The document related to each: the last one whose RELATEDOCGUID names it, found for all at once.
+  std::unordered_map<std::string, TDoc*> relatedTo;
+  for (int32_t i = 0; i < DocSet.Count(); ++i)
+    if (TDoc* d = DocSet.DocByIndex(i))
+      if (std::string guid = d->GetAttrib(kRelateDocGuid); !guid.empty()) relatedTo[std::move(guid)] = d;
+  const std::string keepRelated = Keep ? Keep->GetAttrib(kRelateDocGuid) : std::string();
   std::vector<std::vector<TDoc*>> groups;
   for (int32_t i = 0; i < DocSet.Count(); ++i) {
     TDoc* d = DocSet.DocByIndex(i);
     if (!d) continue;
-    if (Keep && (d == Keep || (Keep2 && d == Keep2) || Keep->GetAttrib(kRelateDocGuid) == d->UniqIDStr()))
-      continue;
-    TDoc* related = FindDocByRelateGuid(DocSet, d->UniqIDStr());
+    if (Keep && (d == Keep || (Keep2 && d == Keep2))) continue;
+    const std::string& id = d->UniqIDStr();
+    if (Keep && keepRelated == id) continue;
+    const auto found = id.empty() ? relatedTo.end() : relatedTo.find(id);
+    TDoc* related = found == relatedTo.end() ? nullptr : found->second;
     if (Keep2 && related == Keep2) continue;
     if (related) groups.push_back({related, d});
     else groups.push_back({d});
@@ -1350,17 +1350,19 @@ void TBidLoader::TImpl::FinishLoadedDoc(TDoc* doc) {
 // written first.
 void TBidLoader::TImpl::RelieveForTheRest(TDoc* keep) {
   if (!FRelief || !FRelief->On()) return;
-  std::vector<std::vector<TDoc*>> groups = ReliefCandidates(*FSjDoc, keep, nullptr);
-  if (FCurTable)
-    std::erase_if(groups, [current = FCurTableDoc](const std::vector<TDoc*>& group) {
-      return std::find(group.begin(), group.end(), current) != group.end();
-    });
   FlushFeatureText();
   // The relief plans with what a load reading one file at a time holds at a boundary, the rows
   // and the text block of the file before: the text of a file read ahead is left out.
   const auto aheadKb = static_cast<int64_t>(FEntries->ReadAheadTextBytes() / 1024);
   const int64_t workingSetKb = std::max<int64_t>(0, FWorkingSetProbe() - aheadKb);
-  std::vector<TDoc*> docs = FRelief->Plan(workingSetKb, groups);
+  std::vector<TDoc*> docs = FRelief->Plan(workingSetKb, [&] {
+    std::vector<std::vector<TDoc*>> groups = ReliefCandidates(*FSjDoc, keep, nullptr);
+    if (FCurTable)
+      std::erase_if(groups, [current = FCurTableDoc](const std::vector<TDoc*>& group) {
+        return std::find(group.begin(), group.end(), current) != group.end();
+      });
+    return groups;
+  });
   if (docs.empty()) return;
   // Once documents are unloaded the load reads one file at a time again, as the relief plans.
   FReadAheadOn = false;
