@@ -112,6 +112,7 @@ std::vector<TDoc*> TLoadRelief::Plan(int64_t workingSetKb, const std::function<T
   if (FPendingBytes == 0) return {};  // nothing to come: nothing lowers the peak
   // Freeing more than the rest of the load takes cannot lower its peak.
   const TEstimate e = Estimate(workingSetKb);
+  if (e.PeakKb <= ActsAboveKb()) return {};
   const double need = std::min(e.PeakKb - PlannedLimitKb(), e.TakesKb);
   if (need <= 0) return {};
   // A rate measured over a few files still carries what the load took once (the first files'

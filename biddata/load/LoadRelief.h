@@ -28,7 +28,8 @@
 // its rows is measured from the copies made (half until one was). Memory freed and not yet taken
 // again counts against what is to come: what the working set has grown less than the reading
 // would have grown it was taken from the freed memory, the rest of that is still free. The plan
-// keeps a margin of a thirty-second of the limit for what it does not see.
+// keeps a margin for what it does not see: it starts once the peak comes within a sixty-fourth
+// of the limit, and then unloads what keeps it a thirty-second below.
 #pragma once
 
 #include <algorithm>
@@ -82,8 +83,13 @@ private:
     double TakesKb;  // what the rest of the load takes beyond the memory still free
   };
   TEstimate Estimate(int64_t workingSetKb) const;
-  // The limit less a thirty-second, for what the plan does not see.
+  // The limit less a thirty-second, for what the plan does not see once it unloads documents
+  // (their copies are made while their rows are still held, and the memory they free is not all
+  // taken again): what a relief aims below.
   double PlannedLimitKb() const noexcept { return double(FLimitKb) - double(FLimitKb) / 32.0; }
+  // Above this peak the relief starts: while nothing was unloaded, the limit less a sixty-fourth
+  // (the rate, measured over as much XML as is still to come, sees the rest).
+  double ActsAboveKb() const noexcept { return FRelieved ? PlannedLimitKb() : double(FLimitKb) - double(FLimitKb) / 64.0; }
   // Of the files still to come (no more than the XML still to come, where files were read in
   // pieces of other sizes).
   int64_t LargestToCome() const noexcept {

@@ -67,9 +67,10 @@ struct TLoad {
 
 // The planner's decision at given sizes. At a boundary at 700 MB with four units of 64 MiB to
 // come, the load would end at 700 + 4 x 100 MB of rows, less the last file's 80 MB of text, which
-// goes back as it is walked: 1,020 MB. The plan aims below the limit less a thirty-second (968.75
-// MB of 1,000), and until a copy was measured a unit unloaded frees half its rows. With the
-// documents it unloads, the plan expects the peak below that.
+// goes back as it is walked: 1,020 MB. The plan starts above the limit less a sixty-fourth
+// (984.375 MB of 1,000) and aims below the limit less a thirty-second (968.75 MB), and until a
+// copy was measured a unit unloaded frees half its rows. With the documents it unloads, the plan
+// expects the peak below that.
 TEST(LoadRelief, UnloadsWhatTheRestOfTheLoadNeedsAndNoMore) {
   struct TCase {
     const char* Name;
@@ -84,6 +85,7 @@ TEST(LoadRelief, UnloadsWhatTheRestOfTheLoadNeedsAndNoMore) {
       {"the rest stays below the limit, the last file's text going back", 1000, {1, 1, 1}, "", 920},
       {"the same with the text kept (a schema check reads it): 31 MB over", 1000, {1, 1, 1}, "0", 950, false},
       {"51 MB over: two units", 1000, {1, 1, 1, 1}, "0 1", 920},
+      {"12.5 MB over the limit less a thirty-second, within a sixty-fourth: nothing yet", 1040, {1, 1, 1, 1}, "", 1020},
       {"a larger file to come grows the text block by 80 MB: 131 MB over", 1000, {1, 1, 2}, "0 1 2", 950},
       {"over already and by more than is to come: what is to come", 600, {1}, "0 1", 700},
       {"over already, nothing to come: nothing lowers the peak", 500, {}, "", 700},
