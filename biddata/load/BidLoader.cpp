@@ -614,6 +614,7 @@ void TBidLoader::TImpl::ReleaseLoadState() {
   FCurTable = nullptr;
   FEntries.reset();
   FRelief.reset();
+  FCaptions.reset();
 }
 
 bool TBidLoader::TImpl::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
@@ -639,6 +640,7 @@ bool TBidLoader::TImpl::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   FRelief = std::make_unique<TLoadRelief>(int64_t{std::max(context.MemoryLimitMB, 0)} * 1024, files,
                                           !(FNeedCheck && FSchemaCheck));
   FCaptionsFile = FolderOf(dictionary) + kCaptionsName;
+  FCaptions.reset();
   if (!CaptionsFileUsable(FCaptionsFile)) FCaptionsFile.clear();  // raw values are shown then
 
   // An unreadable dictionary is an installation fault: the load fails with its reason.
@@ -1455,9 +1457,11 @@ bool TBidLoader::TImpl::CaptionsFileUsable(const std::string& path) {
 
 std::string TBidLoader::TImpl::Caption(std::string_view name, std::string_view value) {
   if (FCaptionsFile.empty()) return std::string(value);
-  // A private INI object: settings read meanwhile by other threads are not disturbed.
-  platform::IniFile ini(FCaptionsFile);
-  return ini.ReadString(name, value, value);
+  // A private INI object, which reads the file once for the load (each unit project's
+  // attributes ask it): settings read meanwhile by other threads are not disturbed.
+  if (!FCaptions) FCaptions = std::make_unique<platform::IniFile>(FCaptionsFile, platform::IniFile::FolderOnWrite::MustExist,
+                                                                 platform::IniFile::Reads::Once);
+  return FCaptions->ReadString(name, value, value);
 }
 
 IBidLoadTable* TBidLoader::TImpl::TableOf(TDoc* doc, std::string_view name) const {

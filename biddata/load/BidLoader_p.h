@@ -15,6 +15,7 @@
 
 #include "biddata/load/BidDictionary.h"
 #include "biddata/load/BidLoader.h"
+#include "platform/settings/IniFile.h"
 #include "platform/xml/XmlAttributeText.h"
 #include "platform/xml/XmlDom.h"
 
@@ -99,6 +100,7 @@ public:
   std::unique_ptr<TBidEntries> FEntries;  // the archive being loaded, open for the load
   size_t FProjectEntry = 0;
   std::string FCaptionsFile;
+  std::unique_ptr<platform::IniFile> FCaptions;  // the captions file, read once for the load
   std::string FMbDir;  // the template folder of the load
   std::unique_ptr<TCurSetObjList> FDictionary;
   platform::XmlDocument FDictDom;
