@@ -72,6 +72,7 @@ with tempfile.TemporaryDirectory() as root:
         ([], 2, "", "usage: bid_dump"),
         (["--make-large", os.path.join(files, "l.ZWQ"), "abc", "1"], 1, "", "MEGABYTES 'abc'"),
         (["--make-large", os.path.join(files, "l.ZWQ"), "1", "0"], 1, "", "UNITS '0'"),
+        (["--make-large", os.path.join(files, "l.ZWQ"), "1", "lots"], 1, "", "UNITS 'lots'"),
         (["--make-fixture", os.path.join(root, "missing", "x.ZWQ")], 1, "", "cannot write"),
         ([os.path.join(files, "nothing.ZWQ")], 1, "", "文件不存在"),
         ([broken], 1, "", "不是压缩文件"),
@@ -125,6 +126,16 @@ with tempfile.TemporaryDirectory() as root:
     with zipfile.ZipFile(large) as z:
         xml = sum(i.file_size for i in z.infolist())
     check(abs(xml - (1 << 20)) < (64 << 10), "a 1 MiB --make-large file holds 1 MiB of XML: %d" % xml)
+    # "many" spreads it over unit projects of a real project's size, about 2.3 MiB each, and the
+    # file loads as the others do.
+    many = os.path.join(files, "many.ZWQ")
+    rc, out, err = run("--make-large", many, "5", "many", "--varied")
+    with zipfile.ZipFile(many) as z:
+        units = [i for i in z.infolist() if i.filename.startswith("@_DW")]
+    check(rc == 0 and len(units) == 3, "5 MiB of many units: 3 unit files: %r" % [u.filename for u in units])
+    check(all(abs(u.file_size - (5 << 20) / 3) < (64 << 10) for u in units), "the units share the XML alike")
+    rc, out, err = run("--quiet", many)
+    check(rc == 0 and out.strip().endswith("passed, loaded 5 documents"), "many units load: %r %r" % (out, err))
 
     # Rows: captions beside property names, CR and LF escaped so a row stays one line.
     rc, out, err = run("--rows", T, zwq)
