@@ -1,5 +1,6 @@
 #include "OnlineUpGrade/OnlineUpGradeThread.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <signal.h>
@@ -17,7 +18,9 @@
 #include "base/core/services/LogServer.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/ScopeExit.h"
+#include "platform/Exception.h"
 #include "platform/files/AppPaths.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileLookup.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Registry.h"
@@ -47,18 +50,6 @@ std::string LibraryIni(std::string_view folder, std::string_view name) {
   return found && fs::is_regular_file(*found, ec) ? found->string() : std::string();
 }
 
-// A text written aside and renamed over `path`.
-bool WriteFileAtomically(const std::string& path, std::string_view text) {
-  std::string aside = path + ".new";
-  {
-    std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-    if (!(out << text) || !out.flush()) return false;
-  }
-  std::error_code ec;
-  fs::rename(aside, path, ec);
-  if (ec) fs::remove(aside, ec);
-  return !ec;
-}
 
 // Whether the process `pid` runs the updater: its program or its script (the first two
 // command-line entries) is named "Renvoly".
@@ -383,7 +374,9 @@ bool TOnlineUpGradeThread::UpdateUpdaterProgram() {
         fs::permissions(aside, fs::perms::owner_all, fs::perm_options::replace, ec);
         if (!ec) fs::rename(aside, target, ec);
         if (!ec) {
-          WriteFileAtomically(folder + kUpdaterVersionFile, file->FileVersion + "\n");
+          // Written aside and renamed; a failure keeps the old record and is logged.
+          if (!platform::WriteFileAtomic(folder + kUpdaterVersionFile, file->FileVersion + "\n"))
+            TLogUtils::Warn("", "OnlineUpgrade", WithSystemReason("不能写入文件 " + folder + kUpdaterVersionFile, errno));
           fs::remove(downloaded, ec);
           placed = true;
         }

@@ -131,7 +131,7 @@ std::string TransferError(const std::error_code& ec, bool timedOut, const char* 
   if (ec == asio::error::eof || ec == asio::error::connection_reset ||
       ec == asio::error::broken_pipe)
     return "Connection closed by peer";
-  return "Socket error: " + ec.message();
+  return "Socket error: " + SystemReason(ec);
 }
 
 }  // namespace
@@ -341,8 +341,7 @@ void TRun::StartAccept(TLoop& loop) {
         return;
       }
       // Out of descriptors and the like: say so and try again a little later.
-      TLogUtils::Error(kLogUser, "Accept",
-                       std::error_code(error, std::system_category()).message());
+      TLogUtils::Error(kLogUser, "Accept", SystemReason(error));
       loop.AcceptRetry.expires_after(std::chrono::milliseconds(kAcceptRetryMs));
       loop.AcceptRetry.async_wait([this, &loop](const std::error_code& waited) {
         if (!waited && !loop.Stopping) StartAccept(loop);
@@ -1040,10 +1039,10 @@ void TNetServerBase::SetActive(bool value) {
         run->CliHost = d.CliHost;
         std::error_code ec;
         asio::ip::address address = asio::ip::make_address(d.Options.BindAddress, ec);
-        if (ec) throw ESocketError("Socket error: " + d.Options.BindAddress + ": " + ec.message());
+        if (ec) throw ESocketError("Socket error: " + d.Options.BindAddress + ": " + SystemReason(ec));
         tcp::endpoint endpoint(address, static_cast<uint16_t>(d.Port));
         auto check = [&] {
-          if (ec) throw ESocketError("Socket error: " + ec.message());
+          if (ec) throw ESocketError("Socket error: " + SystemReason(ec));
         };
         // The port is taken first by a socket of the usual kind, so that one in use fails
         // here and SO_REUSEPORT lets only this server's own loops share it.

@@ -48,7 +48,7 @@ std::string InstallSystemdUnit(std::string_view folder, std::string_view unitFil
                                std::string_view text) {
   std::string path = UnitPath(folder, unitFile);
   if (!platform::ForceDirectories(folder) || !platform::WriteFileAtomic(path, text, 0644))
-    throw EFOpenError("Cannot write " + path + ": " + std::strerror(errno));
+    throw EFOpenError("Cannot write " + path + ": " + SystemReason(errno));
   return path;
 }
 
@@ -58,6 +58,6 @@ bool UninstallSystemdUnit(std::string_view folder, std::string_view unitFile) {
   if (!std::filesystem::is_regular_file(path, ec) && !std::filesystem::is_symlink(path, ec))
     return false;
   if (!std::filesystem::remove(path, ec) || ec)
-    throw EFOpenError("Cannot remove " + path + ": " + ec.message());
+    throw EFOpenError("Cannot remove " + path + ": " + SystemReason(ec));
   return true;
 }

@@ -486,7 +486,7 @@ void TVqNewsManager::LoadData() {
   std::string file = DefFile();
   std::error_code ec;
   bool exists = std::filesystem::exists(platform::ToLocalPath(file), ec);
-  if (ec) throw EFOpenError("Cannot open file \"" + file + "\". " + ec.message());
+  if (ec) throw EFOpenError("Cannot open file \"" + file + "\". " + SystemReason(ec));
   if (!exists) return;
   LoadFromFile(file);
   std::unique_lock lock(FLock);

@@ -49,7 +49,7 @@ void LoadCache(TVqNewsManager& cache) {
     return;
   }
   std::string reason = file + " could not be loaded nor moved aside as " + aside + " (" +
-                       std::strerror(errno) + "); it is kept as it is and not saved over";
+                       SystemReason(errno) + "); it is kept as it is and not saved over";
   TLogUtils::Error("", "LoadData", reason);
   cache.RefuseSaves(reason);
 }
@@ -69,11 +69,11 @@ public:
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)
-      throw EFOpenError("Cannot create folder \"" + folder.string() + "\". " + ec.message());
+      throw EFOpenError("Cannot create folder \"" + folder.string() + "\". " + SystemReason(ec));
     std::string path = (folder / "VqNewsMgrSvr.lock").string();
     FFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (FFd < 0)
-      throw EFOpenError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+      throw EFOpenError("Cannot create file \"" + path + "\". " + SystemReason(errno));
     if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
       char holder[32] = {};
       ssize_t n = ::pread(FFd, holder, sizeof holder - 1, 0);

@@ -12,7 +12,9 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/storage/ZipStorage.h"
+#include "platform/Exception.h"
 #include "platform/files/AppPaths.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/text/CodePage.h"
 #include "platform/files/FileLookup.h"
 #include "platform/settings/Registry.h"
@@ -131,9 +133,9 @@ const std::string& ProcessTempFolder() {
   if (folder.empty()) {
     std::string root = platform::XdgCacheHome() + "/Velmoran/";
     platform::ForceDirectories(root);
-    std::string pattern = root + "LumtrexPrinter-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw Exception("不能建立临时文件夹: " + root);
-    folder = pattern + "/";
+    // What sessions killed half-way left there goes before this one's folder is made.
+    if (const int error = platform::CreateMarkedFolder(root, "LumtrexPrinter", folder))
+      throw Exception(WithSystemReason("不能建立临时文件夹: " + root, error));
   }
   return folder;
 }

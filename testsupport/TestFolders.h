@@ -81,6 +81,15 @@ private:
   ScopedEnv Config, Data, State, Cache, Machine;
 };
 
+// For a child process of a death test that must not have root's rights: run by root, gives
+// everything below `root` to the user nobody and becomes that user; exits 3 when it cannot.
+inline void BecomeNobodyOwning(const std::string& root) {
+  if (::getuid() != 0) return;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (::lchown(e.path().c_str(), 65534, 65534) != 0) std::_Exit(3);
+  if (::chown(root.c_str(), 65534, 65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+}
+
 // Writes a file with the given bytes.
 inline void WriteTextFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

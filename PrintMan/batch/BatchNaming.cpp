@@ -139,24 +139,77 @@ std::string TBatchNaming::GetSheetName(const TBatchRow& row, bool withProject, I
   return name;
 }
 
-// The first whole name within a sheet name's length of: the form and the title, the form and
-// the document's name (when no sheet has it yet), the form and the document's number; else the
-// report's display name.
-std::string TBatchNaming::LabelledName(const TBatchRow& row, const std::string& form, const std::string& title) const {
-  const std::string docName = row.Doc ? row.Doc->Head.Name : std::string();
-  const std::string candidates[] = {form + "【" + title + "】", form + "【" + docName + "】",
-                                    form + "【" + std::to_string(DocNumber(row.Doc)) + "】"};
-  for (size_t i = 0; i < std::size(candidates); ++i) {
-    // The characters a sheet name keeps: no blanks, none of : \ / ? * [ ].
-    std::string kept;
-    for (char c : candidates[i])
-      if (static_cast<unsigned char>(c) > ' ' && c != 0x7F && std::string_view(":\\/?*[]").find(c) == std::string_view::npos)
-        kept += c;
-    if (platform::Utf8Length(kept) > kMaxSheetNameChars || kept.find("【】") != std::string::npos) continue;
-    if (i == 1 && ContainsNoCase(FSheetNames, kept)) continue;
-    return candidates[i];
+namespace {
+
+// The characters of a text that a sheet name keeps (no blanks, none of : \\ / ? * [ ]), each
+// a UTF-8 character of its own.
+std::vector<std::string> SheetNameChars(std::string_view text) {
+  std::vector<std::string> chars;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t len = std::min<size_t>(c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2, text.size() - i);
+    if (c > ' ' && c != 0x7F && std::string_view(":\\/?*[]").find(text[i]) == std::string_view::npos)
+      chars.emplace_back(text.substr(i, len));
+    i += len;
   }
-  return ReportDisplayName(row, true);
+  return chars;
+}
+
+std::string Joined(const std::vector<std::string>& chars, size_t from, size_t to) {
+  std::string out;
+  for (size_t k = from; k < to; ++k) out += chars[k];
+  return out;
+}
+
+}  // namespace
+
+// The characters at the end of a title that number it as a twin, «（2）»; 0 for none.
+size_t TwinMarkChars(const std::vector<std::string>& chars) {
+  if (chars.size() < 3 || chars.back() != "）") return 0;
+  size_t k = chars.size() - 1;
+  while (k > 0 && chars[k - 1].size() == 1 && chars[k - 1][0] >= '0' && chars[k - 1][0] <= '9') --k;
+  return k < chars.size() - 1 && k > 0 && chars[k - 1] == "（" ? chars.size() - k + 1 : 0;
+}
+
+// The form and the title, "表-08【1#实训楼－建筑与装饰工程】". A title too long for a sheet name
+// is cut at its end, the form kept whole («表-01【某职业技术学院实训楼及配套…】»), and so is the
+// outline's number of a twin («…装饰工程…（2）】»); where another sheet has that name, the cut
+// keeps more of the title's last characters, as few as make the name its own. The cut never
+// ends on an opening bracket. Only a form too long for any title gives the display name.
+std::string TBatchNaming::LabelledName(const TBatchRow& row, const std::string& form, const std::string& title) const {
+  const std::vector<std::string> label = SheetNameChars(form), chars = SheetNameChars(title);
+  const std::string head = Joined(label, 0, label.size()) + "【";
+  const size_t room = label.size() + 2 < kMaxSheetNameChars ? kMaxSheetNameChars - label.size() - 2 : 0;
+  if (!chars.empty() && chars.size() <= room) return head + Joined(chars, 0, chars.size()) + "】";
+  const size_t mark = TwinMarkChars(chars);
+  if (chars.empty() || room < mark + 2) return ReportDisplayName(row, true);
+  std::string name;
+  for (size_t tail = mark; tail + 2 <= room; ++tail) {
+    size_t kept = room - 1 - tail;
+    while (kept > 1 && (chars[kept - 1] == "（" || chars[kept - 1] == "【" || chars[kept - 1] == "《")) --kept;
+    name = head + Joined(chars, 0, kept) + "…" + Joined(chars, chars.size() - tail, chars.size()) + "】";
+    if (!ContainsNoCase(FSheetNames, name)) break;
+  }
+  return name;
+}
+
+std::map<const TDoc*, std::string> TBatchNaming::ProjectTitles(const std::vector<const TDoc*>& docs) {
+  // Every document of the projects `docs` belong to, in each project's order; a document
+  // without a project stands for itself.
+  std::vector<const TDoc*> all;
+  std::set<const TAllDoc*> projects;
+  for (const TDoc* d : docs) {
+    if (!d || !d->Parent()) {
+      all.push_back(d);
+    } else if (projects.insert(d->Parent()).second) {
+      for (int32_t i = 0; i < d->Parent()->Count(); ++i) all.push_back(d->Parent()->DocByIndex(i));
+    }
+  }
+  std::map<const TDoc*, std::string> titles = OutlineTitles(all);
+  std::map<const TDoc*, std::string> wanted;
+  for (const TDoc* d : docs)
+    if (const auto title = titles.find(d); title != titles.end()) wanted.insert(*title);
+  return wanted;
 }
 
 std::map<const TDoc*, std::string> TBatchNaming::RowTitles(const std::vector<TBatchRow>& rows) {
@@ -164,7 +217,7 @@ std::map<const TDoc*, std::string> TBatchNaming::RowTitles(const std::vector<TBa
   for (const TBatchRow& row : rows)
     for (const TDoc* d = row.Doc; d; d = ParentDoc(d))
       if (std::find(docs.begin(), docs.end(), d) == docs.end()) docs.push_back(d);
-  return OutlineTitles(docs);
+  return ProjectTitles(docs);
 }
 
 namespace {

@@ -42,10 +42,11 @@ public:
   // The same for a report of a merged workbook, whose sheet name without a macro is, with
   // project, its label (`form`: SheetLabelOf; the report name when it has none) and the
   // document's title in the PDF outline (`title`): "表-08【1#实训楼－建筑与装饰工程】", whole and
-  // within a sheet name's 31 characters. Where that is longer, the document's own name takes the
-  // title's place, or, when another sheet has that name already or it is still too long, the
-  // document's number ("表-08【7】"). The report name and the document name go only where
-  // even that is too long (and are then shortened as SanitizeSheetName does).
+  // within a sheet name's 31 characters. Where that is longer, the title is cut at its end and
+  // marked «…», the label kept whole; where another sheet has the cut name, the cut keeps as
+  // many of the title's last characters as make it the sheet's own ("表-08【某某…工程（2）】").
+  // The report name and the document name go only where the label leaves no room (and are then
+  // shortened as SanitizeSheetName does).
   std::string GetSheetName(const TBatchRow& row, bool withProject, IBatchMacroHost* host, const std::string& form,
                            const std::string& title);
   // Characters at or below the blank and * ? \ / removed; a name over a sheet name's 31
@@ -68,8 +69,12 @@ public:
   static std::map<const TDoc*, std::string> OutlineTitles(const std::vector<const TDoc*>& docs);
   // The document's position in its project plus 1; 0 without a project.
   static int32_t DocNumber(const TDoc* doc);
-  // The outline titles (OutlineTitles) of the documents of `rows` and of the documents above
-  // them, in the order of the rows: the titles the PDF outline of the same rows gives them.
+  // The outline titles of `docs`, each qualified and numbered as OutlineTitles does over every
+  // document of its project (the names the forms print), so that a document's title does not
+  // depend on which others a run prints: the second of two twins printed alone is still «（2）».
+  static std::map<const TDoc*, std::string> ProjectTitles(const std::vector<const TDoc*>& docs);
+  // The titles (ProjectTitles) of the documents of `rows` and of the documents above them: the
+  // titles the PDF outline of the same rows gives them.
   static std::map<const TDoc*, std::string> RowTitles(const std::vector<TBatchRow>& rows);
   // The label of a report's sheets: the short name its template's memo gives
   // (printman::kShortNameKey), else the form number the table prints below its form ("表-08",

@@ -14,6 +14,7 @@
 #include "PrintMan/batch/BatchNaming.h"
 #include "PrintMan/batch/HeaderFooter.h"
 #include "PrintMan/reports/PrintIntf.h"
+#include "PrintMan/reports/ReportItems.h"
 #include "print/devices/PrintDevice.h"
 #include "print/devices/PrintEnv.h"
 
@@ -45,6 +46,10 @@ struct TBatchRequest {
   // The ticked report rows of the selection tree, before the whole view placed them with
   // documents: the run tells those whose template cannot be read, which no document takes.
   std::vector<TBatchRow> TickedReports;
+  // The report catalogue's folder lists that could not be read when the selection was listed
+  // (TPrintTreeTbl::UnreadableReportLists): the run tells the shipped ones, whose reports it
+  // cannot order and complete as the installation means them.
+  std::vector<TUnreadableReportList> UnreadableLists;
   // The header and footer texts of the definition in use.
   THeaderFooterTexts Texts;
   TBatchOptions Options;

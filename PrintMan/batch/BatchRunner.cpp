@@ -8,6 +8,7 @@
 
 #include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/reports/UserDefReport.h"
+#include "PrintMan/sources/PrintDataSource.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "PrintMan/service/UserPrint.h"
 #include "base/core/files/FileHelpers.h"
@@ -77,6 +78,11 @@ struct TPageEntry {
   int32_t StartPage = 0;  // the PDF page the report started on; 0 when it was not printed
 };
 
+struct TBatchRunner::TTemplateLook {
+  TLeftOutReport Fault;
+  std::string FunName;
+};
+
 struct TBatchRunner::TRun {
   explicit TRun(const TBatchRequest& request)
       : Request(request), MemLimit(TMemLimitPass::WithLimit(request.Settings.PrintMemoryLimitMB, request.WorkingSetProbe)) {}
@@ -90,15 +96,20 @@ struct TBatchRunner::TRun {
   std::unique_ptr<IBatchPdfOutput> Pdf;
   std::unique_ptr<IBatchExcelOutput> Counting;  // counts the pages of a per-report run without printer
   TMemLimitPass MemLimit;
-  std::map<std::string, TLeftOutReport> TemplateFaults;  // each template looked at: the file read, why it cannot be ("" when it can)
+  std::map<std::string, TTemplateLook> Templates;  // each template looked at
   int64_t PlainTableBytes = 0;  // the uncompressed laid-out tables kept so far
   bool PlainTablesFull = false;  // one passed the bound: the rest are written compressed at once
   int32_t Counter = 1;
   int32_t Total = 0;
   bool Stopped = false;
+  int32_t TablesMade = 0;  // by the two counting passes
+  // Every report was left out: nothing is output, and no file is written.
+  bool NothingOutput = false;
   // The documents' titles as the PDF outline has them, for the sheet names (made for the first
   // sheet).
   std::map<const TDoc*, std::string> DocTitles;
+  // The same titles over every document of the run, for the reports left out (made for the first).
+  std::map<const TDoc*, std::string> LeftOutTitles;
 };
 
 TBatchRow BatchRowOf(const TPrintTreeTblRec& rec) {
@@ -189,11 +200,15 @@ bool TBatchRunner::RunBatch(const TBatchRequest& request) {
   FNaming.SheetNameRightLen = request.Settings.SheetNameRightLen;
   run.Output.SetDevice(request.Printer);
   FLeftOut.clear();
+  FInstallationFaults.clear();
   NoteUnplaced(run);
+  NoteInstallationFaults(run);
   run.Rows = request.Rows;
   FIndexList = request.Index;
   if (run.Rows.empty()) {
-    if (request.Inform) request.Inform(kMsgNoReportsTicked);
+    // Ticked reports whose templates cannot be read are told by the caller (LeftOut), not as
+    // nothing ticked.
+    if (request.Inform && FLeftOut.empty()) request.Inform(kMsgNoReportsTicked);
     return false;
   }
   try {
@@ -202,8 +217,9 @@ bool TBatchRunner::RunBatch(const TBatchRequest& request) {
     Finish(run, true);
     throw;
   }
-  Finish(run, false);
-  return !run.Stopped;
+  // A run whose every report was left out drops its output as a failed one does.
+  Finish(run, run.NothingOutput);
+  return !run.Stopped && !run.NothingOutput;
 }
 
 // Steps 5 to 18 of the run. The output devices are created before the first pass, so that
@@ -250,6 +266,10 @@ void TBatchRunner::Execute(TRun& run) {
   run.Progress->SetText("正在生成报表数据...");
   CountPass(run, false);
   if (run.Stopped) return;
+  if (run.TablesMade == 0 && !FLeftOut.empty()) {
+    run.NothingOutput = true;
+    return;
+  }
   if (options.chkAutoPagesEx && options.edTotalEx > 0) run.Total = options.edTotalEx;
   run.Progress->SetDetail(n);
   for (size_t i = run.Entries.size(); i-- > 0;)
@@ -284,17 +304,22 @@ void TBatchRunner::CommitOnDocChange(TRun& run, TDoc* doc, TDoc*& previous) {
 
 // The report is made from the file in use (a shipped report the user changed: the user's copy),
 // so that file is the one looked at.
-const TLeftOutReport& TBatchRunner::TemplateFault(TRun& run, const std::string& file) {
-  auto [fault, first] = run.TemplateFaults.try_emplace(file);
-  if (first) {
-    const std::string template_ = platform::ResolvePathNoCase(file).string();
-    const std::string inUse = Env(run.Request).ReportFile(template_);
-    fault->second.File = inUse == template_ ? file : inUse;
-    if (inUse != template_) fault->second.Shipped = file;
-    printman::TUserDefReportBase templ(nullptr);
-    templ.LoadFromAloneFile(inUse, &fault->second.Reason);
-  }
-  return fault->second;
+TLeftOutReport TemplateFaultOf(const TPrintEnv& env, const std::string& file, std::string* funName) {
+  TLeftOutReport fault;
+  const std::string template_ = platform::ResolvePathNoCase(file).string();
+  const std::string inUse = env.ReportFile(template_);
+  fault.File = inUse == template_ ? file : inUse;
+  if (inUse != template_) fault.Shipped = file;
+  printman::TUserDefReportBase templ(nullptr);
+  templ.LoadFromAloneFile(inUse, &fault.Reason);
+  if (funName) *funName = templ.FunName;
+  return fault;
+}
+
+const TBatchRunner::TTemplateLook& TBatchRunner::LookAtTemplate(TRun& run, const std::string& file) {
+  auto [look, first] = run.Templates.try_emplace(file);
+  if (first) look->second.Fault = TemplateFaultOf(Env(run.Request), file, &look->second.FunName);
+  return look->second;
 }
 
 // A row without a table is left out without a word when its document lacks the report's table
@@ -302,9 +327,12 @@ const TLeftOutReport& TBatchRunner::TemplateFault(TRun& run, const std::string& 
 // pass only, so each project's report is noted once.
 void TBatchRunner::NoteLeftOut(TRun& run, const TBatchRow& row) {
   if (row.FileNameEx.empty() || !row.PrintDef.empty()) return;
-  if (const TLeftOutReport& fault = TemplateFault(run, row.FileNameEx); !fault.Reason.empty())
-    FLeftOut.push_back({row.Doc ? row.Doc->Head.Name : std::string(), row.ReportName, fault.File, fault.Reason,
-                        fault.Shipped});
+  if (const TLeftOutReport& fault = LookAtTemplate(run, row.FileNameEx).Fault; !fault.Reason.empty()) {
+    if (run.LeftOutTitles.empty()) run.LeftOutTitles = TBatchNaming::RowTitles(run.Rows);
+    const auto title = row.Doc ? run.LeftOutTitles.find(row.Doc) : run.LeftOutTitles.end();
+    FLeftOut.push_back({title != run.LeftOutTitles.end() ? title->second : std::string(), row.ReportName, fault.File,
+                        fault.Reason, fault.Shipped});
+  }
 }
 
 // A template that cannot be read names no table, so the whole view gives it to no project: a
@@ -312,8 +340,26 @@ void TBatchRunner::NoteLeftOut(TRun& run, const TBatchRow& row) {
 void TBatchRunner::NoteUnplaced(TRun& run) {
   for (const TBatchRow& row : run.Request.TickedReports) {
     if (row.FileNameEx.empty() || !row.PrintDef.empty() || !row.RefTable.empty()) continue;
-    if (const TLeftOutReport& fault = TemplateFault(run, row.FileNameEx); !fault.Reason.empty())
+    if (const TLeftOutReport& fault = LookAtTemplate(run, row.FileNameEx).Fault; !fault.Reason.empty())
       FLeftOut.push_back({std::string(), row.ReportName, fault.File, fault.Reason, fault.Shipped});
+  }
+}
+
+void TBatchRunner::NoteInstallationFaults(TRun& run) {
+  auto note = [this](TInstallationFault fault) {
+    if (std::find(FInstallationFaults.begin(), FInstallationFaults.end(), fault) == FInstallationFaults.end())
+      FInstallationFaults.push_back(std::move(fault));
+  };
+  for (const TUnreadableReportList& list : run.Request.UnreadableLists)
+    if (list.Shipped.empty()) note({list.File, list.Reason});
+  // A template's data function is looked up in the library as a data source looks it up.
+  for (const TBatchRow& row : run.Request.TickedReports) {
+    if (row.FileNameEx.empty() || !row.PrintDef.empty()) continue;
+    const TTemplateLook& look = LookAtTemplate(run, row.FileNameEx);
+    if (!look.Fault.Reason.empty() || look.FunName.empty()) continue;
+    std::string library;
+    const std::string why = printman::DataSourceLibraryFault(Env(run.Request), look.FunName, library);
+    if (!why.empty()) note({library, why});
   }
 }
 
@@ -324,14 +370,40 @@ std::vector<std::string> DamagedUserCopies(const std::vector<TLeftOutReport>& le
   return copies;
 }
 
+std::vector<TLeftOutFile> LeftOutFiles(const std::vector<TLeftOutReport>& leftOut) {
+  std::vector<TLeftOutFile> files;
+  std::map<std::string, size_t> at;  // the place of each file in `files`
+  for (const TLeftOutReport& r : leftOut) {
+    auto [it, first] = at.try_emplace(r.File, files.size());
+    if (first) files.push_back({r.Report, r.File, r.Reason, r.Shipped, {}});
+    std::vector<std::string>& projects = files[it->second].Projects;
+    if (!r.Project.empty() && std::find(projects.begin(), projects.end(), r.Project) == projects.end())
+      projects.push_back(r.Project);
+  }
+  return files;
+}
+
 std::string TBatchRunner::LeftOutText() const {
-  if (FLeftOut.empty()) return {};
-  std::string text = "下列报表的模板不能读取，没有输出:";
-  for (const TLeftOutReport& r : FLeftOut)
-    text += "\n" + (r.Project.empty() ? std::string() : r.Project + " - ") + r.Report + ": " +
-            (r.Shipped.empty() ? "" : kUserCopyLabel) + r.File + "（" + r.Reason + "）";
+  std::string text;
+  if (!FLeftOut.empty()) {
+    text = "下列报表的模板不能读取，没有输出:";
+    for (const TLeftOutFile& f : LeftOutFiles(FLeftOut)) {
+      text += "\n" + f.Report + ": " + (f.Shipped.empty() ? "" : kUserCopyLabel) + f.File + "（" + f.Reason + "）";
+      if (!f.Projects.empty()) text += "\n" + std::string(kLeftOutProjects) + JoinProjects(f.Projects);
+    }
+  }
+  if (!FInstallationFaults.empty()) {
+    text += std::string(text.empty() ? "" : "\n\n") + kMsgInstallationFaults;
+    for (const TInstallationFault& f : FInstallationFaults) text += "\n" + f.File + "（" + f.Reason + "）";
+  }
   if (!DamagedUserCopies(FLeftOut).empty()) text += kUserCopyWayBack;
   return text;
+}
+
+std::string JoinProjects(const std::vector<std::string>& projects) {
+  std::string joined;
+  for (const std::string& p : projects) joined += (joined.empty() ? "" : "、") + p;
+  return joined;
 }
 
 // Pass 1 lays out the first-pass rows and appends every row's entry; pass 2 lays out the
@@ -362,6 +434,7 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
       if (auto* grid = dynamic_cast<TGenGridPrintTbl*>(table.get()))
         grid->SetAddBottom(settings.FooterText, settings.PrintLabelRight, settings.TbrRightWid);
     if (table) {
+      ++run.TablesMade;
       ApplyHeaderFooter(*table, run.Request.Texts);
       if (firstPass) table->SetTableName(row.ReportName);
     }
@@ -493,7 +566,7 @@ void TBatchRunner::WriteOutline(TRun& run) {
   for (size_t j = 0; j < run.Entries.size(); ++j)
     for (const TDoc* d = run.Entries[j].StartPage > 0 ? run.Rows[j].Doc : nullptr; d; d = TBatchNaming::ParentDoc(d))
       if (std::find(docs.begin(), docs.end(), d) == docs.end()) docs.push_back(d);
-  const std::map<const TDoc*, std::string> titles = TBatchNaming::OutlineTitles(docs);
+  const std::map<const TDoc*, std::string> titles = TBatchNaming::ProjectTitles(docs);
   std::map<const TDoc*, int32_t> docItems;  // the last item of each document
   std::vector<const TDoc*> open;            // the path of documents whose items take children now
   std::function<int32_t(const TDoc*, int32_t)> itemOf = [&](const TDoc* doc, int32_t page) {

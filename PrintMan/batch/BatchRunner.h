@@ -43,8 +43,10 @@ inline constexpr const char* kContinuousTotalName = "连续总页数";
 inline constexpr const char* kDefaultDefName = "工程选中_全部";
 
 // A report a run left out because its template could not be read: the project it was ticked
-// for (empty when no project could take it: its template does not say which tables it needs),
-// the report, the file read for the template and the reason. A shipped report the user changed
+// for, titled as the PDF outline titles it (a unit project whose name another shares gets its
+// single project's: "1#实训楼－建筑与装饰工程"; empty when no project could take it: its
+// template does not say which tables it needs), the report, the file read for the template and
+// the reason. A shipped report the user changed
 // is read from the user's copy (TPrintEnv::ReportFile): File is that copy, and Shipped the
 // shipped template it stands in for ("" when File is the template itself).
 struct TLeftOutReport {
@@ -61,8 +63,42 @@ inline constexpr const char* kUserCopyLabel = "用户副本 ";
 inline constexpr const char* kUserCopyWayBack =
     "\n\n用户副本是修改系统报表（«适应宽度»、«页面»、«保存选项»）时保存的, 删除或改名损坏的副本即恢复使用系统报表。";
 
+// Whether the template `file` can be read as a run reads it: from the file in use (a shipped
+// report the user changed: the user's copy, named in File, with Shipped the template). Reason
+// "" when it can be read; Project and Report are left empty. `funName`, when given, takes the
+// data-source function the template names.
+TLeftOutReport TemplateFaultOf(const TPrintEnv& env, const std::string& file, std::string* funName = nullptr);
+
 // The user's copies among the left-out reports' files, each once, in their order.
 std::vector<std::string> DamagedUserCopies(const std::vector<TLeftOutReport>& leftOut);
+
+// How the run's text heads the installation files it could not read.
+inline constexpr const char* kMsgInstallationFaults = "下列安装文件不能读取，输出的报表不完整:";
+
+// A file of the installation a run needed and could not read, and why: a shipped folder list of
+// the report catalogue, the data-source library the reports' data functions are in. The reports
+// made without it are not whole.
+struct TInstallationFault {
+  std::string File;
+  std::string Reason;
+  friend bool operator==(const TInstallationFault&, const TInstallationFault&) = default;
+};
+
+// A template file the run could not read, once, with the projects that needed it (their titles,
+// each once, in the order of the run; none when no project could take it).
+struct TLeftOutFile {
+  std::string Report;
+  std::string File;
+  std::string Reason;
+  std::string Shipped;
+  std::vector<std::string> Projects;
+};
+// The left-out reports by file, in the order their files were met.
+std::vector<TLeftOutFile> LeftOutFiles(const std::vector<TLeftOutReport>& leftOut);
+// The projects' titles joined by "、".
+std::string JoinProjects(const std::vector<std::string>& projects);
+// What precedes the projects of a left-out file in the text that tells them.
+inline constexpr const char* kLeftOutProjects = "    工程: ";
 
 class TBatchRunner {
 public:
@@ -70,13 +106,14 @@ public:
   ~TBatchRunner();
 
   // Outputs the request's report rows (see TBatchRequest). Tells request.Inform
-  // "请勾选相应的工程和报表!" when there are none. A report whose template cannot be read is
+  // "请勾选相应的工程和报表!" when there are none (not when every ticked report was left out:
+  // the caller tells those). A report whose template cannot be read is
   // left out and listed in LeftOut(). A failure ends the run: the progress window is closed,
   // no file is left under the target's name of the output being written, and the error is
   // raised to the caller. Stop ends it after the report at hand (files written so far are
   // kept, without contents sheet or outline). Raises kMsgBatchRunning while another run of
   // this runner is going. True when every ticked report was output (false: nothing ticked,
-  // or stopped).
+  // every report left out, when nothing is written either, or stopped).
   bool RunBatch(const TBatchRequest& request);
 
   // The print table of a row, or none: a print-definition report through
@@ -96,7 +133,13 @@ public:
   // The reports the last run left out (each project's once), in the order of the run; the run
   // goes on without them.
   const std::vector<TLeftOutReport>& LeftOut() const noexcept { return FLeftOut; }
-  // What tells the user which reports the last run left out and why; empty when none were.
+  // The files of the installation the last run needed and could not read, each once.
+  const std::vector<TInstallationFault>& InstallationFaults() const noexcept { return FInstallationFaults; }
+  // Whether the last run's output is whole: no report left out, no installation file missed.
+  bool Whole() const noexcept { return FLeftOut.empty() && FInstallationFaults.empty(); }
+  // What tells the user which reports the last run left out (each template file once with the
+  // projects that needed it) and which installation files it could not read, and why; empty
+  // when the output is whole.
   std::string LeftOutText() const;
 
   // The contents index of the last run, with the sheet each report went to.
@@ -117,18 +160,25 @@ private:
   void Finish(TRun& run, bool failed);
   bool Step(TRun& run);
   void CommitOnDocChange(TRun& run, TDoc* doc, TDoc*& previous);
-  // The file the template `file` is read from and why it cannot be read (Reason "" when it
-  // can); each template is looked at once a run.
-  const TLeftOutReport& TemplateFault(TRun& run, const std::string& file);
+  // What the run looks up in a template: the file it is read from and why it cannot be read
+  // (Reason "" when it can), and the data-source library function it takes its data from.
+  struct TTemplateLook;
+  // The look at the template `file`; each template is looked at once a run.
+  const TTemplateLook& LookAtTemplate(TRun& run, const std::string& file);
   // Notes the row as left out when its template cannot be read (its table could not be made).
   void NoteLeftOut(TRun& run, const TBatchRow& row);
   // Notes the ticked reports of the selection tree that the whole view could not place with
   // any project because their templates cannot be read.
   void NoteUnplaced(TRun& run);
+  // Notes the installation files the run's reports need and cannot have: the shipped folder
+  // lists the selection was listed without, the data-source library of the reports whose data
+  // comes from its functions.
+  void NoteInstallationFaults(TRun& run);
 
   std::vector<printman::TIndexRec> FIndexList;
   TBatchNaming FNaming;
   bool FRunning = false;
   std::unique_ptr<IBatchExcelOutput> FExcel;  // the workbook being written
   std::vector<TLeftOutReport> FLeftOut;
+  std::vector<TInstallationFault> FInstallationFaults;
 };

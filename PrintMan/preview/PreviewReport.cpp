@@ -9,6 +9,8 @@
 #include "PrintMan/reports/UserDefReport.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/text/TextHelpers.h"
+#include "platform/Exception.h"
+#include "platform/files/AppPaths.h"
 #include "platform/text/AsciiCase.h"
 
 namespace printman {
@@ -119,12 +121,18 @@ void TPreviewReportHost::StoreReportOptions(const TAttribItems& options) {
 }
 
 // A shipped template is saved as the user's copy (UserCopyOf), never over the installed file;
-// the copy is what the template is read from afterwards. A failure is logged.
+// the copy is what the template is read from afterwards. A failure is logged; the save tells the
+// user the file and why ("表格保存失败: <file>（<reason>）"), also when the copy's folder cannot
+// be made.
 bool TPreviewReportHost::SaveTemplate(const TUserDefReportBase& report) const {
   const std::string file = UserCopyOf ? UserCopyOf(FRptFileName) : std::string();
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-  if (!file.empty() && report.SaveReportToFile(file)) return true;
+  if (!file.empty()) {
+    if (const int error = platform::MakeFolder(std::filesystem::path(file).parent_path().string())) {
+      TellUser(WithSystemReason("表格保存失败: " + file, error));
+      return false;
+    }
+    if (report.SaveReportToFile(file)) return true;
+  }
   TLogUtils::Error("", kPreviewLogAction, "报表模板保存失败: " + file);
   return false;
 }

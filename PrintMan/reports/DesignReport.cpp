@@ -15,6 +15,7 @@
 #include "base/core/services/LogServer.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
+#include "base/core/streams/MemoryStreams.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/model/Doc.h"
@@ -26,6 +27,7 @@
 #include "platform/text/AsciiCase.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/DateTime.h"
+#include "platform/xml/XmlDom.h"
 
 using platform::LowerCaseAscii;
 using platform::SameTextAscii;
@@ -362,6 +364,7 @@ void TDesignReport::Append(TCacheRec* rec, int32_t OwnerType, int32_t Level) {
 
 const std::vector<TPrintTreeTblRec*>& TDesignReport::GetDsgReports(const std::string& RptPath, int32_t OwnerType) {
   FRptList.clear();
+  FUnreadableLists.clear();
   FMaxDeep = 0;
   FRootDir = FolderPath(RptPath);
   if (!FolderExists(FRootDir)) {
@@ -412,17 +415,60 @@ TCacheRec* TDesignReport::AppendTemplate(const std::string& fileName, const stru
   return slot.get();
 }
 
+namespace {
+
+// Reads a folder list strictly: a file that cannot be read, does not parse or is no list raises
+// with the reason (the list's own XML reading would take such a file for an empty list).
+void LoadReportList(TReportItems& items, const std::string& file) {
+  TMemoryStream memory;
+  memory.LoadFromFile(file);
+  const std::string text = DecodeTextFile(memory.View());
+  platform::XmlDocument document;
+  document.LoadText(text);
+  if (!document.DocumentElement() || document.DocumentElement().Name() != items.GetXMLRootName())
+    throw Exception("不是报表目录文件");
+  items.SetXMLText(text);
+}
+
+}  // namespace
+
+std::vector<TDamagedCopy> TDesignReport::DamagedCopies() {
+  std::error_code ec;
+  std::erase_if(FDamaged, [&](const TDamagedCopy& c) { return !std::filesystem::exists(c.File, ec); });
+  return FDamaged;
+}
+
 void TDesignReport::ScanDir(const std::string& Path, int32_t OwnerType, int32_t Level) {
   TReportItems items;
-  try {
-    // A shipped folder's order as the user changed it, else as shipped.
-    const auto found = platform::FindFileNoCase(Path, kPrintReportsDefFile);
-    const std::string inUse = ReportFileInUse(found ? found->string() : IncludeBackslash(Path) + kPrintReportsDefFile);
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(inUse, ec)) items.LoadFromXMLFile(inUse);
-  } catch (...) {
-    items.ClearItems();
+  // A shipped folder's order as the user changed it, else as shipped. A damaged user's copy
+  // gives the shipped order and is noted (DamagedCopies); a shipped list that cannot be read
+  // leaves the folder in the order of its templates' names and is kept for whoever tells it
+  // (UnreadableReportLists).
+  const auto found = platform::FindFileNoCase(Path, kPrintReportsDefFile);
+  const std::string shipped = found ? found->string() : IncludeBackslash(Path) + kPrintReportsDefFile;
+  const std::string inUse = ReportFileInUse(shipped);
+  auto read = [&items](const std::string& file) -> std::string {
+    try {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(file, ec)) LoadReportList(items, file);
+      return {};
+    } catch (const std::exception& e) {
+      items.ClearItems();
+      return FailureReason(e);
+    }
+  };
+  std::string why = read(inUse);
+  if (inUse != shipped) {
+    // The program never saves an empty order: a copy that lists nothing lost its content.
+    if (why.empty() && items.Count() == 0) why = EReadError().what();
+    std::erase_if(FDamaged, [&](const TDamagedCopy& c) { return c.File == inUse; });
+    if (!why.empty()) {
+      FDamaged.push_back({inUse, shipped, why});
+      TLogUtils::Warn("", "报表目录", "用户副本不能读取: " + inUse + "（" + why + "）");
+      why = read(shipped);
+    }
   }
+  if (!why.empty()) FUnreadableLists.push_back({shipped, std::string(), why});
   // The first list position of every caption (ASCII letters compared without case).
   std::unordered_map<std::string, int32_t> positions;
   for (int32_t i = 0; i < items.Count(); ++i) positions.emplace(UpperCaseAscii(items.Item(i)->Caption), i);

@@ -30,6 +30,11 @@ inline constexpr const char* kReportCacheFile = "ReportCache.tmp";
 // The service key of the catalogue.
 inline constexpr const char* kDesignReportKey = "DesignReport";
 
+// A user's copy of a shipped file that cannot be read (a report folder's order file the user's
+// changes saved), met while listing: the copy (File), the shipped file read in its place
+// (Shipped) and why the copy cannot be read (Reason).
+using TDamagedCopy = TUnreadableReportList;
+
 class IDesignReport : public virtual IInterface {
 public:
   LUMTREX_INTERFACE(IDesignReport, IInterface, "{4BC8B8CE-8463-4053-8E19-C3906EE6735A}")
@@ -56,6 +61,9 @@ public:
   virtual TPrintTreeTblRec* GetDsgReportEx(const std::string& FileName) = 0;
   // The report root folder of an owner type for a document (none allowed), ending with "/".
   virtual std::string GetRootPath(int32_t OwnerType, TDoc* Doc) = 0;
+  // The damaged user's copies the listings of this process met and that are still there, in
+  // the order they were met. None by default.
+  virtual std::vector<TDamagedCopy> DamagedCopies() { return {}; }
 };
 
 // Where the report folder of an owner type other than the system's lies: the print manager's
@@ -133,6 +141,10 @@ public:
                                                                  const std::string& ReadFrom) override;
   TPrintTreeTblRec* GetDsgReportEx(const std::string& FileName) override;
   std::string GetRootPath(int32_t OwnerType, TDoc* Doc) override;
+  // A folder's order file in use that cannot be read is a damaged user's copy when the user's
+  // changes saved it: the folder is then listed in the shipped file's order, and the copy is
+  // kept here until a listing reads it again or it is gone.
+  std::vector<TDamagedCopy> DamagedCopies() override;
 
   // Walks one folder (ending with "/") at a level (the root is 1) into the result list.
   void ScanDir(const std::string& Path, int32_t OwnerType, int32_t Level);
@@ -146,6 +158,9 @@ public:
   // its modification time; of the name alone when there is no such file.
   static std::string CacheKeyOf(const std::string& FileName);
 
+  // The shipped folder lists the last listing (GetDsgReports) could not read (Shipped empty),
+  // in the order met; a damaged user's copy is read past and kept in DamagedCopies instead.
+  const std::vector<TUnreadableReportList>& UnreadableReportLists() const noexcept { return FUnreadableLists; }
   // How many templates this catalogue opened while listing.
   int32_t TemplateLoads() const noexcept { return FTemplateLoads; }
   const std::string& CacheFile() const noexcept { return FCacheFile; }
@@ -168,4 +183,6 @@ private:
   int32_t FTemplateLoads = 0;
   // An entry was added since the cache file was read.
   bool FCacheChanged = false;
+  std::vector<TUnreadableReportList> FUnreadableLists;  // of the last listing
+  std::vector<TDamagedCopy> FDamaged;                    // see DamagedCopies
 };

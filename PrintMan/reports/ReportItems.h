@@ -42,6 +42,15 @@ inline constexpr int32_t kPrintTblSubSummary = 8;
 
 // The name of the report folder list in every report folder and in the user's report folder.
 inline constexpr const char* kPrintReportsDefFile = "PrintReportsDef.xml";
+// A folder list ("PrintReportsDef.xml") that a listing of the report catalogue found and could
+// not read: the file read (the user's copy of a shipped list when there is one), the shipped list
+// that copy stands in for ("" when File is the shipped list itself) and why. The folder is listed
+// by its templates' names then, without the function reports and separators the list names.
+struct TUnreadableReportList {
+  std::string File;
+  std::string Shipped;
+  std::string Reason;
+};
 // The caption of a separator entry.
 inline constexpr const char* kSplitCaption = "-";
 // A page line text that the batch leaves undefined: the print table keeps its own line.

@@ -278,7 +278,7 @@ void TReportTransEngine::FormHtmlFile(const std::string& fileName, const TPrnPag
                                       std::string_view transTable, bool newPage) {
   const std::string bytes = platform::Utf8ToCp936(FormHtml(pages, transTable, newPage));
   if (!platform::WriteFileAtomic(fileName, bytes))
-    throw EFOpenError("无法创建文件 \"" + fileName + "\": " + std::strerror(errno));
+    throw EFOpenError("无法创建文件 \"" + fileName + "\": " + SystemReason(errno));
 }
 
 std::string TReportTransEngine::Trans(std::string_view sou, TUserDefReportBase* templ, std::string_view transTable,

@@ -406,7 +406,9 @@ std::string TransRealFormat(std::string_view text, const TParsedFormat& f) {
   double x = StrToFloatSafe(text);
   std::string result;
   if (f.Rmb) {
-    result = MoneyToChsUpper(RoundFloat(f.Decimals, x));
+    // An empty text is an amount the field does not hold: it prints the zero text (nothing by
+    // default), never «零圆整»; a figure of 0 is an amount and reads 零圆整.
+    result = text.empty() ? f.ZeroText : MoneyToChsUpper(RoundFloat(f.Decimals, x));
   } else {
     if (f.Percent) x *= 100;
     if (x == 0) result = f.ZeroText;

@@ -567,7 +567,7 @@ bool TUserDefReport::ExportPages(const std::string& xmlFile, std::string_view da
   pages->SaveToXmlFileEx(xmlFile, true, "utf-8");
   const std::string html = TReportTransEngine::Trans(dataText, this, "", false);
   if (!platform::WriteFileAtomic(WithExtension(xmlFile, ".html"), platform::Utf8ToCp936(html)))
-    throw EFOpenError("无法创建文件 \"" + WithExtension(xmlFile, ".html") + "\": " + std::strerror(errno));
+    throw EFOpenError("无法创建文件 \"" + WithExtension(xmlFile, ".html") + "\": " + SystemReason(errno));
   return true;
 }
 

@@ -12,7 +12,9 @@
 #include "doc/model/DataPage.h"
 #include "host/ObjDebugMacro.h"
 #include "macro/lang/Macro.h"
+#include "macro/lang/MacroErrors.h"
 #include "macro/lang/MacroFile.h"
+#include "platform/Exception.h"
 #include "platform/files/FileLookup.h"
 
 namespace printman {
@@ -24,21 +26,30 @@ namespace {
 // changed file is compiled again.
 class TLibraryCache {
 public:
-  // The compiled library of the file; none when it cannot be read or does not compile.
-  std::shared_ptr<const TMacroFile> Get(const std::string& path, const std::string& libdir) {
+  // The compiled library of the file; none when it cannot be read or does not compile, with the
+  // reason in `why` when given. A file that failed is not compiled again until it changes.
+  std::shared_ptr<const TMacroFile> Get(const std::string& path, const std::string& libdir, std::string* why = nullptr) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const auto stamp = fs::last_write_time(path, ec);
     const auto size = ec ? 0 : fs::file_size(path, ec);
-    if (ec) return nullptr;
+    if (ec) {
+      if (why) *why = WithSystemReason("不能读取", ec.value());
+      return nullptr;
+    }
     std::lock_guard<std::mutex> lock(FLock);
     TEntry& entry = FEntries[path];
-    if (entry.File && entry.Stamp == stamp && entry.Size == size) return entry.File;
+    if ((entry.File || !entry.Why.empty()) && entry.Stamp == stamp && entry.Size == size) {
+      if (why) *why = entry.Why;
+      return entry.File;
+    }
     entry = {};
     auto file = std::make_shared<TMacroFile>();
     file->SetLibdir(libdir);
-    if (!Compile(*file, path)) return nullptr;
-    entry = {file, stamp, size};
+    std::string failure = Compile(*file, path);
+    if (!failure.empty()) file.reset();
+    entry = {file, stamp, size, failure};
+    if (why) *why = std::move(failure);
     return file;
   }
 
@@ -47,15 +58,20 @@ private:
     std::shared_ptr<const TMacroFile> File;
     std::filesystem::file_time_type Stamp{};
     uintmax_t Size = 0;
+    std::string Why;  // why the file gave no library
   };
-  // A ".mas" is source and compiled; anything else is a compiled file.
-  static bool Compile(TMacroFile& file, const std::string& path) {
+  // A ".mas" is source and compiled; anything else is a compiled file. "" when it gave the
+  // library, else why not.
+  static std::string Compile(TMacroFile& file, const std::string& path) {
     if (!platform::SameTextAscii(std::filesystem::path(path).extension().string(), ".mas"))
-      return file.LoadFromFile(path);
+      return file.LoadFromFile(path) ? std::string() : std::string("不是编译好的宏文件");
     try {
-      return file.LoadFromSourceFile(path) == 0;
-    } catch (const std::exception&) {
-      return false;  // unreadable: the engine runs without the library
+      if (const int32_t error = file.LoadFromSourceFile(path))
+        return (file.ErrorLineNum() > 0 ? "第" + std::to_string(file.ErrorLineNum()) + "行：" : std::string()) +
+               MacroErrorText(error);
+      return {};
+    } catch (const std::exception& e) {
+      return FailureReason(e);  // unreadable: the engine runs without the library
     }
   }
   std::mutex FLock;
@@ -120,6 +136,22 @@ TPrintDataNode PrintDataNodeOfText(std::string_view text) {
   node.Node = TUserDefReportBase::GetRootNode(*document);
   if (node.Node) node.Document = std::move(document);
   return node;
+}
+
+std::string DataSourceLibraryFault(const TPrintEnv& env, std::string_view funName, std::string& file) {
+  file.clear();
+  if (env.SystemDir.empty()) return {};
+  const std::string mac = SystemFile(env.SystemDir, kPrintSourceMac);
+  file = FileExists(mac) ? mac : SystemFile(env.SystemDir, kPrintSourceMas);
+  if (!FileExists(file)) return "文件不存在";
+  // Compiled (or taken from the cache) as a data source's engine loads it.
+  std::unique_ptr<TObjDebugMacro> host = TObjDebugMacro::CreateHost(env.MacroHost);
+  host->CreateDefaultMacro();
+  std::string why;
+  std::shared_ptr<const TMacroFile> library = LibraryCache().Get(file, host->Macro()->Libdir(), &why);
+  if (!library) return why.empty() ? std::string("不能编译") : why;
+  if (library->GetFuncEnter(funName) <= 0) return "没有函数“" + std::string(funName) + "”";
+  return {};
 }
 
 TPrintData CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report, const TPrintEnv& env) {

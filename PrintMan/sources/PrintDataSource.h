@@ -68,6 +68,12 @@ std::string CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report,
 inline constexpr std::string_view kPrintSourceMac = "PrintSource.mac";
 inline constexpr std::string_view kPrintSourceMas = "PrintSource.mas";
 
+// Why a report whose data comes from the function `funName` of the data-source library cannot
+// get it: the library of the environment's system folder (its path in `file`) is missing,
+// cannot be read, does not compile, or has no such function. "" when it can, and when the
+// environment names no system folder (there is no library then, by design).
+std::string DataSourceLibraryFault(const TPrintEnv& env, std::string_view funName, std::string& file);
+
 class TPrintDataSourceBase {
 public:
   static const TPrintDataSourceClass Class;

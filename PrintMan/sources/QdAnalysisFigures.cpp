@@ -20,7 +20,9 @@
 // Variables (names of the print data's elements):
 //   quota item:  FxSl (quantity text), FxGldj (overhead and profit per quota unit), FxRghj,
 //                FxClhj, FxJxhj, FxGlhj (amounts per bill unit)
-//   BOQ item:    FxRgxj, FxClxj, FxJxxj, FxGlxj (subtotals), FxQtcl (other material cost),
+//   BOQ item:    FxRgxj, FxClxj, FxJxxj, FxGlxj (subtotals), FxXjmc (the subtotal's label, with
+//                the file's 管理费 and 利润 where they make it differ from the quota lines),
+//                FxQtcl (other material cost),
 //                FxClhjxj, FxZghjxj (the material subtotal at prices and at provisional
 //                prices), FxRgdj (labour-day price, "150.00元/工日")
 //   material:    FxSl (quantity text), FxHj, FxZghj (amount at the price, at the provisional
@@ -219,6 +221,13 @@ void AddItemFigures(TPntQdItem& qd, const std::vector<double>& unitLabourPrices)
   FxSet(qd.VarList, "FxClxj", FxMoney(subtotal[1]));
   FxSet(qd.VarList, "FxJxxj", FxMoney(subtotal[2]));
   FxSet(qd.VarList, "FxGlxj", FxMoney(subtotal[3]));
+  // The subtotal's label. Where the file rounds the item's 管理费 and 利润 apart, the quota lines'
+  // 管理费和利润 (rounded as one) cannot reach the subtotal's, the file's: the label shows the
+  // two figures it adds up, which is where the difference comes from.
+  std::string label = "小　　计";
+  if (ownAddsUp && LineSums(lines, decimals)[3] != own[3] && FxCents(qd.Glf) + FxCents(qd.Lrf) == own[3])
+    label = "小计（管理费" + FxMoney(FxCents(qd.Glf)) + "＋利润" + FxMoney(FxCents(qd.Lrf)) + "）";
+  FxSet(qd.VarList, "FxXjmc", label);
 
   // The material subtotal splits into the amounts at prices (with the other material cost) and
   // those at provisional prices.

@@ -143,6 +143,7 @@ public:
   TBatchRequest Request(const std::string& path, int32_t target, int32_t mode) {
     TBatchRequest request = ProcessBatchRequest(path, target, mode);
     request.TickedReports = ReportRowsOf(FModel.TickedRows());
+    request.UnreadableLists = FModel.Tree().UnreadableReportLists();
     std::vector<TBatchRow> rows;
     TPrintTreeTbl& view = FModel.WholeView();
     for (int32_t i = 0; i < view.RecCount(); ++i)

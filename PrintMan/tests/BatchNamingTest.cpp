@@ -124,10 +124,11 @@ TEST_F(BatchNaming, DisplayNamesAndMacroHost) {
 // The sheets of a merged workbook are named by the report's label (its form number, else its
 // name) and the document's title in the PDF outline, whole within a sheet name's 31
 // characters: two unit projects of one name as the outline numbers them. A title too long for
-// the label gives way to the document's own name, or, when a sheet has that name already (the
-// report once more), to the document's number.
+// the label is cut at its end («…»), the label and a twin's «（2）» kept whole; where a sheet has
+// the cut name already, the cut keeps more of the title's last characters, as few as make the
+// name its own. Never a number in place of the title.
 TEST_F(BatchNaming, SheetsAreNamedByLabelAndOutlineTitle) {
-  AddDoc("某职业技术学院实训楼及配套工程", 0);
+  TDoc* project = AddDoc("某职业技术学院新校区实训楼、门卫室及室外配套工程施工总承包", 0);
   TDoc* single = AddDoc("2#门卫室", 1);
   TDoc* first = AddDoc("建筑与装饰工程", 2);
   TDoc* twin = AddDoc("建筑与装饰工程", 2);
@@ -137,6 +138,11 @@ TEST_F(BatchNaming, SheetsAreNamedByLabelAndOutlineTitle) {
   EXPECT_EQ(titles[first], "2#门卫室－建筑与装饰工程");
   EXPECT_EQ(titles[twin], "2#门卫室－建筑与装饰工程（2）");
   EXPECT_EQ(titles.size(), 4u) << "the project too";
+  // A run that prints only the twin titles it as the whole project's outline does, as its
+  // forms print it; the first alone keeps its parent's name.
+  EXPECT_EQ(TBatchNaming::RowTitles({Row(twin, "综合单价分析表")})[twin], "2#门卫室－建筑与装饰工程（2）");
+  EXPECT_EQ(TBatchNaming::RowTitles({Row(first, "综合单价分析表")})[first], "2#门卫室－建筑与装饰工程");
+  EXPECT_EQ(TBatchNaming::RowTitles({Row(twin, "综合单价分析表")}).size(), 3u) << "the printed and those above";
 
   struct TCase {
     TDoc* doc;
@@ -148,9 +154,12 @@ TEST_F(BatchNaming, SheetsAreNamedByLabelAndOutlineTitle) {
       {first, "综合单价分析表", "表-09", "表-09【2#门卫室－建筑与装饰工程】"},
       {twin, "综合单价分析表", "表-09", "表-09【2#门卫室－建筑与装饰工程（2）】"},
       {first, "人材机汇总表", "", "人材机汇总表【2#门卫室－建筑与装饰工程】"},
+      {project, "总说明", "表-01", "表-01【某职业技术学院新校区实训楼、门卫室及室外配套工程…】"},
       {first, "需评审材料及设备的清单消耗量表", "", "需评审材料及设备的清单消耗量表【2#门卫室－建筑与装饰工程】"},
-      {twin, "需评审材料及设备的清单消耗量表", "", "需评审材料及设备的清单消耗量表【建筑与装饰工程】"},
-      {twin, "需评审材料及设备的清单消耗量表", "", "需评审材料及设备的清单消耗量表【4】"},
+      // A twin keeps the outline's number.
+      {twin, "需评审材料及设备的清单消耗量表", "", "需评审材料及设备的清单消耗量表【2#门卫室－建筑与装…（2）】"},
+      // The report once more: the cut name is taken, more of the title's end makes it its own.
+      {twin, "需评审材料及设备的清单消耗量表", "", "需评审材料及设备的清单消耗量表【2#门卫室－建筑与…程（2）】"},
   };
   for (const TCase& c : cases) {
     const std::string name = FNaming.GetSheetName(Row(c.doc, c.report), true, nullptr, c.label, titles[c.doc]);

@@ -254,8 +254,9 @@ TEST_F(BatchRun, PdfHasOneOutlineItemPerProjectRunAndOnePerReport) {
 }
 
 // The outline nests as the project does: the construction project, its single projects, their
-// unit projects, each with its reports. Documents of one name get titles of their own, by their
-// parent's name; a document printed without its parent's reports still stands under it.
+// unit projects, each with its reports. Documents of one name in the project get titles of
+// their own, by their parent's name, also in a run that prints only one of them (as its forms
+// name it); a document printed without its parent's reports still stands under it.
 TEST_F(BatchRun, PdfOutlineNestsProjectSingleAndUnitProjects) {
   TDoc* project = FProject.Add("工程", 0);
   TDoc* one = FProject.Add("1#楼", 1);
@@ -275,7 +276,7 @@ TEST_F(BatchRun, PdfOutlineNestsProjectSingleAndUnitProjects) {
             "  2#楼@5\n    汇总@5\n    2#楼－建筑@6\n      清单@6\n");
   FSelection.Rows = {ReportRow(&FRecs[2], building1, "清单", "q"), ReportRow(&FRecs[5], electric, "清单", "q")};
   Runner(recipes)->RunBatch(file, btPdf, 0);
-  EXPECT_EQ(Outline(file), "工程@1\n  1#楼@1\n    建筑@1\n      清单@1\n    电气@2\n      清单@2\n");
+  EXPECT_EQ(Outline(file), "工程@1\n  1#楼@1\n    1#楼－建筑@1\n      清单@1\n    电气@2\n      清单@2\n");
 }
 
 TEST_F(BatchRun, FailureDuringOutputReachesTheCallerAndLeavesNoFile) {
@@ -331,13 +332,20 @@ protected:
                                             TABULEX_LIBRARY_PATH};
     ASSERT_TRUE(platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry));
   }
+  // The two single projects are added once, however many runs a test makes of them.
   std::unique_ptr<TTestRunner> TwoProjects() {
-    TDoc* a = FProject.Add("A区", 1);
-    TDoc* b = FProject.Add("B区", 1);
+    if (!FAreaA) {
+      FAreaA = FProject.Add("A区", 1);
+      FAreaB = FProject.Add("B区", 1);
+    }
+    TDoc* a = FAreaA;
+    TDoc* b = FAreaB;
     FSelection.Rows = {HeadingRow(a), ReportRow(&FRecs[0], a, "封面", "c"), ReportRow(&FRecs[1], a, "清单", "q"),
                        HeadingRow(b), ReportRow(&FRecs[2], b, "封面", "c")};
     return Runner({{"c;", {"封面页", 1}}, {"q;", {"平整场地", 2}}});
   }
+  TDoc* FAreaA = nullptr;
+  TDoc* FAreaB = nullptr;
 };
 
 TEST_F(BatchRunExcel, MergedWorkbooksHaveTheContentsSheetFirst) {

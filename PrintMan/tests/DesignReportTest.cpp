@@ -165,6 +165,42 @@ TEST_F(DesignReportTest, SeparatorsAndFunctionEntriesSitAtTheirListPositions) {
   EXPECT_EQ(list[4]->FileNameEx(), Root + "汇总.pRpt");
 }
 
+// A folder list that cannot be read (cut short, noise, empty, another packet's XML) leaves its
+// folder listed by the templates' names, without its function reports and separators, and the
+// listing keeps it with the reason; a sound list gives nothing to tell, and the next listing
+// starts afresh.
+TEST_F(DesignReportTest, AFolderListThatCannotBeReadIsKeptWithItsReason) {
+  Template("封面.pRpt");
+  Template("汇总.pRpt");
+  ListFile("", {{"汇总", "", ""}, {"-", "", ""}, {"封面", "", ""}, {"分部分项", "QdPrint", "Q_QDB"}});
+  const std::string list = Root + kPrintReportsDefFile;
+  const std::string sound = testing_support::ReadTextFile(list);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Reason;
+  } cases[] = {
+      {"cut in half", sound.substr(0, sound.size() / 2), "XML数据不完整：在末尾中断"},
+      {"noise", std::string(200, '\x9c'), "XML格式错误："},
+      {"empty", "", "XML文件是空的"},
+      {"another packet", "<?xml version=\"1.0\"?><报表/>", "不是报表目录文件"},
+  };
+  TDesignReport catalogue(CacheFile());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    testing_support::WriteTextFile(list, c.Bytes);
+    EXPECT_EQ(List(catalogue), (V{"封面@0", "汇总@0"})) << "by name, without the list's entries";
+    ASSERT_EQ(catalogue.UnreadableReportLists().size(), 1u);
+    const TUnreadableReportList& unreadable = catalogue.UnreadableReportLists()[0];
+    EXPECT_EQ(unreadable.File, list);
+    EXPECT_EQ(unreadable.Shipped, "");
+    EXPECT_EQ(unreadable.Reason.substr(0, c.Reason.size()), c.Reason) << unreadable.Reason;
+  }
+  testing_support::WriteTextFile(list, sound);
+  EXPECT_EQ(List(catalogue), (V{"汇总@0", "-@0", "封面@0", "分部分项@0"}));
+  EXPECT_TRUE(catalogue.UnreadableReportLists().empty());
+}
+
 TEST_F(DesignReportTest, FoldersNestAndEachSubTreeFollowsItsFolder) {
   Template("第二部分/b2.pRpt");
   Template("第二部分/a2.pRpt");

@@ -3,7 +3,9 @@
 // system folder and the binding of the program's print data source class.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,44 @@ TEST_F(PrintDataSourceWays, LibraryFileChoiceAndReload) {
   TPrintDataSource_QZ source(*env);
   EXPECT_EQ(source.MacFile(), Dir / "PrintSource.mac");
   EXPECT_EQ(TPrintDataSource_QZ::CreatePrintSource(Doc.Clb, report, *PrintEnvFromStores()), "compiled");
+}
+
+// Why a report cannot have its data from a function of the library: the library is missing,
+// damaged (it does not compile), or lacks the function; nothing when it has it, or when the
+// environment names no system folder (no library by design). A library that failed is compiled
+// again once it changes.
+TEST_F(PrintDataSourceWays, ALibraryThatCannotServeAReportsFunctionSaysWhy) {
+  const std::string file = Dir / "PrintSource.mas";
+  const struct {
+    const char* What;
+    std::optional<std::string> Source;
+    std::string Function, Fault;
+  } cases[] = {
+      {"missing", std::nullopt, "Named", "文件不存在"},
+      {"cut in a block", "FUNCTION Named()\r\nIF 1 = 1 THEN\r\nRETURN \"x\"\r\n", "Named", "IF/ELSE/ENDIF 不配套"},
+      {"noise", "\x01\x02 ?? ~~ \x7f\r\n", "Named", "第1行："},
+      {"without the function", kLibrary, "Missing", "没有函数“Missing”"},
+      {"sound", kLibrary, "Named", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::filesystem::remove(file);
+    if (c.Source) {
+      WriteLibrary("PrintSource.mas", *c.Source);
+      // A new version of the file, whatever the clock's grain.
+      static int bump = 0;
+      std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(++bump * 2));
+    }
+    std::string library;
+    const std::string fault = DataSourceLibraryFault(*PrintEnvFromStores(), c.Function, library);
+    EXPECT_EQ(library, file);
+    EXPECT_EQ(fault.substr(0, c.Fault.size()), c.Fault) << fault;
+    EXPECT_EQ(fault.empty(), c.Fault.empty()) << fault;
+  }
+  TPrintEnv none;
+  std::string library;
+  EXPECT_EQ(DataSourceLibraryFault(none, "Named", library), "");
+  EXPECT_EQ(library, "");
 }
 
 // Globals: the source table's name and flags, then the options by type; an empty name and a

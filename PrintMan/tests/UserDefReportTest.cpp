@@ -337,6 +337,11 @@ TEST(TransRealFormat, FormatsPrintedNumbers) {
       {"2.50", "0.00#", "2.5"},
       {"0.125", "0.00", "0.13"},
       {"10.5", "[RMB]0.00", "壹拾圆伍角整"},
+      // A field that holds nothing prints nothing in capitals (or the zero text); 0 is an amount.
+      {"", "[RMB]0.00", ""},
+      {"", "[RMB]0.00;[—]", "—"},
+      {"0", "[RMB]0.00", "零圆整"},
+      {"0.004", "[RMB]0.00", "零圆整"},
       {"-5", "0_(", "(5)"},
   };
   for (const Case& c : cases) EXPECT_EQ(TransRealFormat(c.text, c.format), c.printed) << c.text << " " << c.format;

@@ -234,9 +234,11 @@ void TPrintSelectModel::LoadDefaultSelection() {
   // Step 1: any failure leaves the table as it was.
   // The saved whole-view order is read into rows only when they are asked for: opening
   // rebuilds the whole view from the order alone.
+  FSelectionFault.clear();
+  std::error_code ec;
+  const bool fromFile = !SelFileName.empty() && fs::exists(SelFileName, ec);
   try {
-    std::error_code ec;
-    if (!SelFileName.empty() && fs::exists(SelFileName, ec)) {
+    if (fromFile) {
       // The file is read here, so that the rows waiting to be read keep a share of its bytes
       // instead of a copy of theirs.
       auto file = std::make_shared<TMemoryStream>();
@@ -250,6 +252,11 @@ void TPrintSelectModel::LoadDefaultSelection() {
     }
   } catch (const std::exception& e) {
     TLogUtils::Warn("", kSelectLogAction, std::string("读取报表选择失败: ") + e.what());
+    if (fromFile) {
+      FSelectionFault = FailureReason(e);
+      // Nothing of a damaged file is applied: the dialog starts with the ticks it gives itself.
+      FDefRptsTbl->recs()->ClearItems();
+    }
   }
   try {
     RebindSavedDocuments();
@@ -443,7 +450,7 @@ bool TPrintSelectModel::WriteUserDefs(std::string& error) {
   try {
     ComPtr<IPrintManager> manager = PreparedPrintManager();
     const std::string folder = WithSlash(manager->GetFileResPath("", kPrivateOwner));
-    if (!platform::ForceDirectories(folder)) throw Exception("无法创建目录: " + folder);
+    if (const int made = platform::MakeFolder(folder)) throw Exception(WithSystemReason("无法创建目录 " + folder, made));
     // Written aside and renamed: a failed write keeps the previous file.
     FUserRptsTbl->SaveToXMLFile(folder + kUserPrintDefFile);
     TLclFileRec rec;
@@ -472,11 +479,20 @@ std::vector<std::string> TPrintSelectModel::SaveOnClose() {
     all->DragSort = FPrintTreeTblZt->DragSort;
   }
   if (!SelFileName.empty()) {
+    // A file that could not be read is kept for a look, not replaced.
+    if (!FSelectionFault.empty()) {
+      std::error_code ec;
+      if (fs::exists(SelFileName, ec)) try {
+          PutUserCopyAside(SelFileName);
+        } catch (const std::exception& e) {
+          TLogUtils::Warn("", kSelectLogAction, e.what());
+        }
+      FSelectionFault.clear();
+    }
     // A folder that cannot be made gives the reason why; the write would only find it missing.
-    const fs::path folder = fs::path(platform::ToLocalPath(SelFileName)).parent_path();
-    std::error_code ec;
     std::string why;
-    if (!fs::create_directories(folder, ec) && ec && !fs::is_directory(folder)) why = ec.message();
+    if (const int made = platform::MakeFolder(fs::path(platform::ToLocalPath(SelFileName)).parent_path().string()))
+      why = SystemReason(made);
     if (!why.empty() || !FDefRptsTbl->SaveToAloneFile(SelFileName, &why))
       errors.push_back("报表选择保存失败: " + SelFileName + "（" + why + "）");
   } else {
@@ -609,10 +625,17 @@ std::string TPrintSelectModel::SaveQuickSelection(const std::string& name) {
   TNorDataList list;
   list.SetNewRecordClass<TPrintTreeTblRec>();
   for (TPrintTreeTblRec* row : TickedRows()) list.AddItem(CopyRow(*row));
+  // What is saved and why not: "保存快速选用“<name>”失败: " and the folder or file with the reason.
+  const std::string failed = "保存快速选用“" + name + "”失败: ";
   const std::string folder = QuickSelectionFolder();
-  if (folder.empty() || !platform::ForceDirectories(folder)) throw Exception("无法创建目录: " + folder);
+  if (folder.empty()) throw Exception(failed + "没有个人报表目录");
+  if (const int made = platform::MakeFolder(folder)) throw Exception(WithSystemReason(failed + "无法创建目录 " + folder, made));
   const std::string file = folder + QuickSelectionFileName(fs::path(name).filename().string());
-  list.SaveToXMLFile(file);
+  try {
+    list.SaveToXMLFile(file);
+  } catch (const std::exception& e) {
+    throw Exception(failed + file + "（" + FailureReason(e) + "）");
+  }
   return file;
 }
 

@@ -113,6 +113,10 @@ public:
   // else from the project's container), reloaded after the reports changed (message 2102).
   void LoadDefaultSelection();
   void ReloadDefaultSelection();
+  // Why the selection file could not be read when the default selection was loaded (empty: it
+  // was, or there is none). The dialog starts without its ticks; closing puts the damaged file
+  // aside ("<file>.损坏") before the selection of this time replaces it.
+  const std::string& SelectionFault() const noexcept { return FSelectionFault; }
   // The record of that name (appended when missing) takes copies of the rows.
   TPrintRptsTblRec& StoreRecord(const std::string& name, const TDataList& rows);
   // The document list and both trees into the default selection table.
@@ -192,6 +196,7 @@ private:
   bool FSavedViewPending = false;
   uint64_t FSavedViewFormCount = 0;  // the whole view's FormCount when the saved order was noted
   std::string FLoadedStreamBytes;  // the container stream as read (written back only when changed)
+  std::string FSelectionFault;     // see SelectionFault
 };
 
 }  // namespace printman

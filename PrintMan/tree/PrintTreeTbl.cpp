@@ -147,6 +147,14 @@ void WriteIfChanged(const std::string& folder, const std::string& bytes) {
     TLogUtils::Warn("", kLogAction, WithSystemReason("目录不可写: " + target, errno ? errno : EACCES));
     return;
   }
+  // A damaged copy the listing passed over is kept for a look, not replaced.
+  if (ComPtr<IDesignReport> design = WindsorContainer().Resolve<IDesignReport>())
+    for (const TDamagedCopy& damaged : design->DamagedCopies())
+      if (damaged.File == path) try {
+          PutUserCopyAside(path);
+        } catch (const std::exception& e) {
+          TLogUtils::Warn("", kLogAction, e.what());
+        }
   if (!platform::WriteFileAtomic(path, bytes)) {
     const int error = errno;
     TLogUtils::Error("", kLogAction, WithSystemReason("保存文件失败: " + path, error));
@@ -300,13 +308,18 @@ void TPrintTreeTbl::FormReportList(TDoc* doc, IReportGroupList* listBox) {
   List().ClearItems();
   if (listBox) listBox->Clear();
   UserGroups.clear();
+  FUnreadableLists.clear();
   int32_t group = -1;
   for (int32_t owner : {kOwnerSystem, kOwnerPrivate}) {
     ComPtr<IDesignReport> design = WindsorContainer().Resolve<IDesignReport>();
     if (!design) break;
     std::string root = design->GetRootPath(owner, doc);
     if (owner == kOwnerSystem) root = DataTypeReportRoot(root);
-    for (const TPrintTreeTblRec* source : design->GetDsgReports(root, owner)) {
+    const std::vector<TPrintTreeTblRec*>& listed = design->GetDsgReports(root, owner);
+    if (const auto* catalogue = dynamic_cast<const TDesignReport*>(design.Get()))
+      FUnreadableLists.insert(FUnreadableLists.end(), catalogue->UnreadableReportLists().begin(),
+                              catalogue->UnreadableReportLists().end());
+    for (const TPrintTreeTblRec* source : listed) {
       auto rec = std::make_unique<TPrintTreeTblRec>();
       rec->AssignFrom(source);
       rec->TreeContext = FContext;
@@ -568,12 +581,13 @@ void TPrintTreeTbl::SaveUserGrpToXml() {
   }
   const std::string folder =
       TreeFolderWithSlash(manager ? manager->GetCmdCfgDirectory(kOwnerPrivate) : PrivateReportFolderOf());
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  const std::string file = folder + kPrintReportsDefFile;
+  if (const int made = platform::MakeFolder(folder))
+    throw Exception(WithSystemReason("报表分类保存失败: 无法创建目录 " + folder, made));
   platform::XmlDocument document;
   document.LoadText(groups.XMLText());
-  if (!platform::WriteFileAtomic(folder + kPrintReportsDefFile, document.Bytes()))
-    throw Exception("保存文件失败: " + folder + kPrintReportsDefFile + ": " + std::strerror(errno));
+  if (!platform::WriteFileAtomic(file, document.Bytes()))
+    throw Exception(WithSystemReason("报表分类保存失败: " + file, errno ? errno : EIO));
 }
 
 // -- User groups ----------------------------------------------------------------------------------

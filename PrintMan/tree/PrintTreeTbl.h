@@ -91,6 +91,8 @@ public:
   // -- Selection tree -------------------------------------------------------------------------
   // Rebuilds the rows from the catalogue (system, then user) and fills the group list.
   void FormReportList(TDoc* doc, IReportGroupList* listBox);
+  // The folder lists of the catalogue that the last FormReportList could not read.
+  const std::vector<TUnreadableReportList>& UnreadableReportLists() const noexcept { return FUnreadableLists; }
   // Recounts the checked reports: folder and group rows take their counts; answers the number
   // of checked reports inside groups.
   int32_t GetSelectCnt();
@@ -194,6 +196,7 @@ public:
   int32_t PrintType = 0;
   bool DragSort = false;
   std::vector<std::string> UserGroups;
+  std::vector<TUnreadableReportList> FUnreadableLists;
   bool UserRptChanged = false;
   bool IsCurTable = false;
   bool NeedReSort = false;

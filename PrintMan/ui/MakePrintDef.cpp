@@ -441,7 +441,7 @@ void TMakePrintDef::BtnSaveSourceClick() {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   if (!platform::WriteFileAtomic(chosen.Files.front(), platform::Utf8ToCp936(text)))
-    ShowError("无法写入文件: " + chosen.Files.front() + " (" + std::strerror(errno) + ")");
+    ShowError(WithSystemReason("无法写入文件: " + chosen.Files.front(), errno ? errno : EIO));
 }
 
 void TMakePrintDef::BtnViewCodeClick() {

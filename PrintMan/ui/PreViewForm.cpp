@@ -767,12 +767,43 @@ void TPreViewForm::BtnFitPageClick() {
   if (Is<TUserDefPrintTable>(FModel.Table())) FReport.FitPage();
 }
 
+// Opens where the user last saved a table (else the documents folder) under the table's name and
+// file type; a user-defined report saves its template, under the report's name as a user-defined
+// report file. A place inside the program's installation is refused with a word, and the dialog
+// asks again.
 void TPreViewForm::SaveDefBtnClick() {
   TPrintTableBase* table = FModel.Table();
   if (!table) return;
-  const QString file = QFileDialog::getSaveFileName(this, QString(), Q(SysDir().MbDef() + table->TableName),
-                                                    Q(table->Filter));
-  if (!file.isEmpty()) table->SaveToAloneFile(S(file));
+  const TDataPageBase* saved = table;
+  std::string name = table->TableName;
+  if (auto* report = dynamic_cast<TUserDefPrintTable*>(table); report && report->TempTable()) {
+    saved = report->TempTable();
+    name = report->TitleLabel;
+  }
+  TFileDialogOptions options;
+  options.Filter = saved->Filter.empty() ? std::string(kAllFilesFilter) : saved->Filter;
+  options.DefaultExt = saved->DefaultExt.starts_with('.') ? saved->DefaultExt.substr(1) : saved->DefaultExt;
+  options.InitialDir = GetDialogPath(kSaveTablePathKey, true, DocumentsFolder());
+  if (!InstallationFolderOf(options.InitialDir).empty()) options.InitialDir = DocumentsFolder();
+  options.FileName = name;
+  options.OverwritePrompt = true;
+  for (;;) {
+    std::unique_ptr<QFileDialog> dialog = CreateFileDialog(options, true, this);
+    const TFileDialogResult answer = RunFileDialog(*dialog);
+    if (!answer.Ok) return;
+    const std::string file = AddFilterExtension(answer.Files.front(), options.Filter, answer.FilterIndex);
+    if (const std::string installed = InstallationFolderOf(file); !installed.empty()) {
+      MessageBoxService()->MessageBox(kMsgNotIntoInstallation + installed, kCaptionTip, TMsgDlgButtons::mbOK,
+                                      TMsgDlgType::mtWarning);
+      options.InitialDir = DocumentsFolder();
+      options.FileName = std::filesystem::path(file).filename().string();
+      continue;
+    }
+    const auto* templ = dynamic_cast<const TUserDefReportBase*>(saved);
+    if (templ ? templ->SaveReportToFile(file) : saved->SaveToAloneFile(file))
+      SetDialogPath(kSaveTablePathKey, std::filesystem::path(file).parent_path().string());
+    return;
+  }
 }
 
 void TPreViewForm::BtnDebugClick() {

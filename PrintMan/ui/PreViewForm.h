@@ -96,6 +96,10 @@ private:
 
 // Said when an export of the previewed report has written its file (the file follows).
 inline constexpr const char* kMsgPreviewExportDone = "报表导出完成：\r\n";
+// «保存表格»: the folder the user last saved a table in (registry "User\DialogPath"), and what
+// refuses a place inside the program's installation (the folder follows).
+inline constexpr const char* kSaveTablePathKey = "SAVETABLEPATH";
+inline constexpr const char* kMsgNotIntoInstallation = "表格不能保存在程序的安装目录中, 请另选文件夹:\r\n";
 // Said when a print into a file (the print dialog's «打印到文件») is complete (the file follows).
 inline constexpr const char* kMsgPrintedToFile = "报表已打印到文件：\r\n";
 

@@ -23,8 +23,10 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <set>
 
 #include "PrintMan/batch/BatchRunner.h"
+#include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/service/PrintLaunchers.h"
 #include "PrintMan/tree/PrintRptsTbl.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
@@ -79,19 +81,18 @@ void Tip(const std::string& text) {
   MessageBoxService()->MessageBox(text, "提示", TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
 }
 
-// Tells which reports the run left out and why. When damaged user's copies of shipped reports are
-// among them, the user may put them aside at once (renamed "<copy>.损坏"), so that the shipped
-// reports are read again; a copy that cannot be renamed is told with the system's reason.
-void TellLeftOut(const TBatchRunner& runner) {
-  const std::string text = runner.LeftOutText();
-  const std::vector<std::string> copies = DamagedUserCopies(runner.LeftOut());
+// Tells `text` as a warning. With damaged user's copies of shipped files among what it tells, the
+// user may put them aside at once (renamed "<copy>.损坏"), so that the shipped files are read
+// again (`offer` asks it); a copy that cannot be renamed is told with the system's reason.
+// Answers whether the copies were put aside.
+bool TellOfferingToPutAside(const std::string& text, const std::vector<std::string>& copies, const char* offer) {
   if (copies.empty()) {
     MessageBoxService()->MessageBox(text, "警告", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
-    return;
+    return false;
   }
-  if (MessageBoxService()->MessageBox(text + kOfferPutCopiesAside, "警告", TMsgDlgButtons::mbYesNo,
-                                      TMsgDlgType::mtWarning) != TModalResult::mrYes)
-    return;
+  if (MessageBoxService()->MessageBox(text + offer, "警告", TMsgDlgButtons::mbYesNo, TMsgDlgType::mtWarning) !=
+      TModalResult::mrYes)
+    return false;
   std::string failed;
   for (const std::string& copy : copies) try {
       PutUserCopyAside(copy);
@@ -99,6 +100,13 @@ void TellLeftOut(const TBatchRunner& runner) {
       failed += std::string(failed.empty() ? "" : "\n") + e.what();
     }
   if (!failed.empty()) MessageBoxService()->MessageBox(failed, "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+  return failed.empty();
+}
+
+// Tells which reports the run left out and which installation files it could not read, and why,
+// offering to put damaged user's copies aside.
+void TellLeftOut(const TBatchRunner& runner) {
+  TellOfferingToPutAside(runner.LeftOutText(), DamagedUserCopies(runner.LeftOut()), kOfferPutCopiesAside);
 }
 
 QToolButton* ToolButton(QToolBar* bar, const char* caption, const char* hint) {
@@ -470,6 +478,7 @@ void TPrintSelect::OnDocMessage(int32_t msg, intptr_t, intptr_t) {
     case kMsgReportsChanged: {
       PageControl1Change();
       FModel->Tree().FormReportList(FModel->FirstDoc(), FGroups.get());
+      QTimer::singleShot(0, this, Guarded([this] { TellDamagedUserFiles(); }));
       FModel->ReloadDefaultSelection();
       FModel->Tree().UserGroups.clear();
       FModel->Tree().FormView();
@@ -526,6 +535,7 @@ TBatchRequest TPrintSelect::ViewRequest(const std::string& path, int32_t target,
   request.Printer = Printer;
   request.Options = Options;
   request.TickedReports = TickedReportRows();
+  request.UnreadableLists = FModel->Tree().UnreadableReportLists();
   if (PageControl1->currentIndex() != 1) FModel->RebuildWholeView();
   SetWholeView(request, WholeViewRows());
   return request;
@@ -573,6 +583,12 @@ void TPrintSelect::PreviewCurrent() {
     TPrintDataNode node;
     auto table = TBatchRunner::CreateReportTable(print.Get(), &batchRow, nullptr, &node);
     FPrintTbl = std::unique_ptr<TPrintTableBase, void (*)(TPrintTableBase*)>(table.release(), FreeTable);
+    // A template that cannot be read is told, not left to a blank page; a damaged user's copy
+    // put aside on the user's word gives the shipped report at once.
+    if (!FPrintTbl && TellUnreadableTemplate(batchRow)) {
+      table = TBatchRunner::CreateReportTable(print.Get(), &batchRow, nullptr, &node);
+      FPrintTbl = std::unique_ptr<TPrintTableBase, void (*)(TPrintTableBase*)>(table.release(), FreeTable);
+    }
     if (FPrintTbl) {
       // A user-defined report: the preview knows its template, which the designer, the page
       // setup and the option panel work on.
@@ -597,6 +613,36 @@ void TPrintSelect::PreviewCurrent() {
   RefreshButtons();
   TPreViewForm* form = FMyPreViewTbl->Form();
   RefreshPageButtons(PrintTbl() && form ? std::max(form->Model().Page(), 1) : 0);
+}
+
+bool TPrintSelect::TellUnreadableTemplate(const TBatchRow& row) {
+  if (row.FileNameEx.empty() || !row.PrintDef.empty()) return false;
+  const TLeftOutReport fault = TemplateFaultOf(*PrintEnvFromStores(), row.FileNameEx);
+  if (fault.Reason.empty() || !FTold.insert(fault.File).second) return false;
+  const bool copy = !fault.Shipped.empty();
+  const std::string text = kMsgPreviewUnreadable + row.ReportName + ": " + (copy ? kUserCopyLabel : "") + fault.File +
+                           "（" + fault.Reason + "）" + (copy ? kUserCopyWayBack : "");
+  return TellOfferingToPutAside(text, copy ? std::vector<std::string>{fault.File} : std::vector<std::string>{},
+                                kOfferPutCopiesAside);
+}
+
+void TPrintSelect::TellDamagedUserFiles() {
+  std::vector<TDamagedCopy> orders;
+  if (ComPtr<IDesignReport> design = WindsorContainer().Resolve<IDesignReport>())
+    for (TDamagedCopy& c : design->DamagedCopies())
+      if (FTold.insert(c.File).second) orders.push_back(std::move(c));
+  const std::string selection =
+      !FModel->SelectionFault().empty() && FTold.insert(FModel->SelFileName).second ? FModel->SelectionFault() : "";
+  if (orders.empty() && selection.empty()) return;
+  std::string text = kMsgDamagedUserFiles;
+  for (const TDamagedCopy& c : orders) text += "\n" + std::string(kDamagedOrderLabel) + c.File + "（" + c.Reason + "）";
+  if (!selection.empty()) text += "\n" + std::string(kDamagedSelectionLabel) + FModel->SelFileName + "（" + selection + "）";
+  // What the dialog shows instead, and how the damaged files give way to this time's.
+  text += "\n\n";
+  if (!orders.empty()) text += std::string(kDamagedOrderShipped) + (selection.empty() ? "。" : ", ");
+  if (!selection.empty()) text += std::string(kDamagedSelectionLost) + "。";
+  text += std::string(kDamagedFilesKept) + (orders.empty() ? "这次的勾选。" : selection.empty() ? "现在的报表顺序。" : "现在的报表顺序和勾选。");
+  MessageBoxService()->MessageBox(text, "警告", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
 }
 
 void TPrintSelect::RefreshPageButtons(int32_t page) {
@@ -677,8 +723,9 @@ bool TPrintSelect::RunBatch(const std::string& path, int32_t target, int32_t mod
     try {
       TBatchRunner runner;
       done = runner.RunBatch(BatchRequest(path, target, mode));
-      // The output went on without the reports whose templates cannot be read: the user hears which.
-      if (!runner.LeftOut().empty()) TellLeftOut(runner);
+      // The output went on without the reports whose templates cannot be read, or without
+      // installation files it needed: the user hears which.
+      if (!runner.Whole()) TellLeftOut(runner);
     } catch (const std::exception& e) {
       MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
       return false;
@@ -861,6 +908,8 @@ void TPrintSelect::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // The panes are laid out now.
   if (!event->spontaneous()) {
+    // What the set-up could not read is told over the dialog once it stands.
+    QTimer::singleShot(0, this, Guarded([this] { TellDamagedUserFiles(); }));
     FitDocListPane();
     WidenPreviewPane();
     // A report previewed before the dialog showed is fitted to the pane it has now.

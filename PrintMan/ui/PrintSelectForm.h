@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,18 @@ inline constexpr const char* kMsgExportDone = "报表导出完成：\r\n";
 // Asked after the reports left out when damaged user's copies are among them («是» renames each
 // to "<copy>.损坏").
 inline constexpr const char* kOfferPutCopiesAside = "\n\n是否现在把损坏的副本改名为“原名.损坏”, 恢复使用系统报表?";
+// The user's files that could not be read when the dialog was set up: a report folder's order
+// the user changed (its copy is passed over for the shipped order), and the ticks of last time.
+// The close keeps each aside ("<file>.损坏") before it saves this time's.
+inline constexpr const char* kMsgDamagedUserFiles = "下列用户文件不能读取:";
+inline constexpr const char* kDamagedOrderLabel = "报表顺序: 用户副本 ";
+inline constexpr const char* kDamagedSelectionLabel = "报表选择: ";
+inline constexpr const char* kDamagedOrderShipped = "报表已按系统报表的顺序列出";
+inline constexpr const char* kDamagedSelectionLost = "上次的勾选没有恢复";
+inline constexpr const char* kDamagedFilesKept = "关闭窗口时损坏的文件改名为“原名.损坏”保留, 再保存";
+// A report whose template cannot be read, met in the preview (the template file and the reason
+// follow).
+inline constexpr const char* kMsgPreviewUnreadable = "报表的模板不能读取, 不能预览:\n";
 
 class TPrintSelect : public QDialog, public IDocView, public IReportOptionOwner {
   Q_OBJECT
@@ -152,6 +165,12 @@ private:
   void SaveOnClose();
   // BatchRequest without the header and footer texts (the definition in use is left as it is).
   TBatchRequest ViewRequest(const std::string& path, int32_t target, int32_t mode);
+  // Tells the user's files the set-up could not read, each once a dialog (kMsgDamagedUserFiles).
+  void TellDamagedUserFiles();
+  // Tells once why the report of `row` cannot be previewed when its template cannot be read;
+  // answers whether a damaged user's copy was put aside on the user's word (the shipped
+  // report can be previewed now).
+  bool TellUnreadableTemplate(const TBatchRow& row);
 
   std::unique_ptr<TPrintSelectModel> FModel;
   std::unique_ptr<TGroupListAdapter> FGroups;
@@ -163,6 +182,7 @@ private:
   std::unique_ptr<QPrinter> FPrintDialogPrinter;
   bool FDelUserDef = false;
   bool FSaved = false;
+  std::set<std::string> FTold;  // the damaged files told: templates the preview met, the user's files of the set-up
 };
 
 // The base of the output files the dialog proposes: the name, without folder and extension, of

@@ -54,6 +54,6 @@ std::string UnpackBidArchive(const std::string& file, const std::string& tempRoo
   fs::create_directories(folder);
   std::string target = folder + "/" + kZwqxEntry;
   if (!platform::WriteFileAtomic(target, entry->View()))
-    throw Exception("不能写入文件: " + target + ": " + std::strerror(errno));
+    throw Exception("不能写入文件: " + target + ": " + SystemReason(errno));
   return target;
 }

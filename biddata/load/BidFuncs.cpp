@@ -150,8 +150,8 @@ void TDenseXmlCount::Add(std::string_view piece) {
 
 void TDenseXmlCount::Check() const {
   if (FElements > kBidDenseElementCount && FElements > FSize / kBidMinBytesPerElement)
-    throw platform::EXmlParseError(std::to_string(FElements) + " elements in " + std::to_string(FSize) +
-                                       " bytes: far denser than bid data",
+    throw platform::EXmlParseError("不是造价数据：" + std::to_string(FSize) + "字节中有" + std::to_string(FElements) +
+                                       "个元素，远多于造价数据",
                                    0);
 }
 

@@ -22,6 +22,7 @@
 #include "doc/model/DataPage.h"
 #include "doc/model/Doc.h"
 #include "doc/model/Project.h"
+#include "doc/model/SjDoc.h"
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/DocUnmounter.h"
 #include "biddata/load/LoadRelief.h"
@@ -519,6 +520,7 @@ bool TBidLoader::Load(TBidLoadContext&& context, TAllDoc& SjDoc, bool NeedCheck,
 }
 
 const std::vector<std::string>& TBidLoader::Notes() const noexcept { return FImpl->FNotes; }
+const std::vector<std::string>& TBidLoader::NotLoaded() const noexcept { return FImpl->FNotLoaded; }
 
 TBidLoader::TImpl::TImpl() = default;
 TBidLoader::TImpl::~TImpl() = default;
@@ -547,6 +549,7 @@ bool TBidLoader::TImpl::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool Need
     FActiveChildDoc = nullptr;
   });
   FNotes.clear();
+  FNotLoaded.clear();
   FProName.clear();  // each load starts with an empty ProName slot
   FXmtzProp = FGznrProp = FQdTypeProp = {};
   FKnownNames = {};
@@ -850,6 +853,31 @@ std::unique_ptr<TDoc> TBidLoader::TImpl::CreateFromTemplate(const std::string& p
   return doc;
 }
 
+// A document template of the installation that is there and gives no document: the user is told
+// once which template and why, and what goes without it (`kind`: the project level it makes).
+void TBidLoader::TImpl::TellTemplateFault(const std::string& path, std::string_view kind) {
+  if (!FileExists(path)) return;  // a missing one is told by the node that needs it
+  std::string why;
+  if (LoadTemplateFile(path, nullptr, &why) || why.empty()) why = "不能生成文档";
+  TellNotLoaded("文档模板“" + path + "”不能读取（" + why + "），" + std::string(kind) + "没有装入数据！");
+}
+
+void TBidLoader::TImpl::TellNotLoaded(std::string text) {
+  if (std::find(FNotLoaded.begin(), FNotLoaded.end(), text) != FNotLoaded.end()) return;
+  Tell(text, kCaptionTip, TMsgDlgType::mtWarning);
+  FNotLoaded.push_back(std::move(text));
+}
+
+// How a message names the document of `element`: its kind and name, after the single project
+// it lies in, since unit projects of one name stand in several ("单项工程“1#实训楼”中的单位工程“电气工程”").
+std::string TBidLoader::TImpl::DocTitle(XmlNode element, std::string_view kind, const std::string& name) const {
+  std::string title = std::string(kind) + "“" + name + "”";
+  if (kind == kUnitNode)
+    for (XmlNode up = element.Parent(); up; up = up.Parent())
+      if (up.IsElement() && up.Name() == kSingleNode) return "单项工程“" + GetAttrText(up, "名称") + "”中的" + title;
+  return title;
+}
+
 // DOC nodes: the total project from its template; single and unit projects as copies of their
 // prototypes, filled from their own XML files.
 void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
@@ -858,14 +886,19 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   auto templateMissing = [&] {
     if (FileExists(tpl)) return false;
     FCurDoc = nullptr;
-    Tell("未找到" + tpl, kCaptionTip, TMsgDlgType::mtInformation);
+    const std::string text = "未找到" + tpl;
+    Tell(text, kCaptionTip, TMsgDlgType::mtInformation);
+    if (std::find(FNotLoaded.begin(), FNotLoaded.end(), text) == FNotLoaded.end()) FNotLoaded.push_back(text);
     return true;
   };
   if (name == kTotalNode) {
     if (templateMissing()) return;
     std::unique_ptr<TDoc> made = CreateFromTemplate(tpl);
     FCurDoc = nullptr;
-    if (!made) return;
+    if (!made) {
+      TellTemplateFault(tpl, kTotalNode);
+      return;
+    }
     made->Head.Name = GetAttrText(element, "项目名称");
     made->Level = GetDocNodeLevel(element);
     TDoc* doc = FSjDoc->AddDoc(std::move(made));
@@ -910,7 +943,9 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   TDoc* prototype = entry.MbName == kSingleNode ? FSinglePrototype.get() : FUnitPrototype.get();
   FCurDoc = nullptr;
   if (!prototype) {
-    Note("缺少原型模板: " + std::string(entry.MbName == kSingleNode ? kSingleNode : kUnitNode));
+    const std::string_view kind = entry.MbName == kSingleNode ? kSingleNode : kUnitNode;
+    Note("缺少原型模板: " + std::string(kind));
+    TellTemplateFault(FMbDir + std::string(kind) + ".MBDX", kind);
     return;
   }
   std::unique_ptr<TDoc> made = prototype->Clone();
@@ -950,6 +985,8 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     throw;
   } catch (const std::exception& e) {
     Note(file + ": " + e.what());
+    TellNotLoaded(DocTitle(element, name, doc->Head.Name) + "的文件“" + file + "”不能读取（" + e.what() +
+                  "），没有装入数据！");
     return;
   }
   // A file read a part at a time is walked so when its document element is one the dictionary
@@ -971,6 +1008,8 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
         throw;
       } catch (const std::exception& e) {
         Note(file + ": " + e.what());
+        TellNotLoaded(DocTitle(element, name, doc->Head.Name) + "的文件“" + file + "”不能读取（" + e.what() +
+                      "），没有装入数据！");
         return;
       }
     }
@@ -983,7 +1022,7 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     const std::string text =
         "“" + file + "”不是数据交换标准的" + kind + "文件，" + kind + "“" + doc->Head.Name + "”没有装入数据！";
     Note(text);
-    Tell(text, kCaptionTip, TMsgDlgType::mtWarning);
+    TellNotLoaded(text);
     return;
   }
   if (FNeedCheck && !xml.InParts()) {
@@ -1003,7 +1042,15 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     // the file after next: given back, it would only be faulted in again page by page, at more
     // cost in time than the memory it saved for a while is worth.
     if (!partCheck && (FXmlBytesToCome <= 0 || lastReadAhead)) xml.ReleaseDoneText(true);
-    WalkParts(xml, partCheck.get());
+    // A fault the scan could not see turns up in the part that holds it: the rows before it
+    // are loaded, and the user is told that the rest is not.
+    try {
+      WalkParts(xml, partCheck.get());
+    } catch (const platform::EXmlParseError& e) {
+      Note(file + ": " + e.what());
+      TellNotLoaded(DocTitle(element, name, doc->Head.Name) + "的文件“" + file + "”不能完整读取（" + e.what() +
+                    "），只装入了前面的部分数据！");
+    }
   } else {
     // Nodes are dropped as they are done; the text they lay in stays with the document.
     for (XmlNode child = root.FirstChild(); child;) {

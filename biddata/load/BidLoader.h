@@ -81,6 +81,10 @@ public:
   // What the load noticed without telling the user (rows above level 16, unpacking errors,
   // documents a template could not give, a cancel), oldest first.
   const std::vector<std::string>& Notes() const noexcept;
+  // What the load told the user of parts it could not load, each once, oldest first: a single
+  // or unit project whose file is damaged, empty or of another kind, a document template of the
+  // installation that is missing or damaged. The load is not whole when there is any.
+  const std::vector<std::string>& NotLoaded() const noexcept;
 
 private:
   class TImpl;

@@ -72,6 +72,11 @@ public:
   bool CaptionsFileUsable(const std::string& path);
   IBidLoadTable* TableOf(TDoc* doc, std::string_view name) const;
   void Note(std::string text);
+  // Tells the user (once) of a part of the file or of the installation that is not loaded, and
+  // keeps the text for NotLoaded.
+  void TellNotLoaded(std::string text);
+  void TellTemplateFault(const std::string& path, std::string_view kind);
+  std::string DocTitle(platform::XmlNode element, std::string_view kind, const std::string& name) const;
   // Hands a notice to the Ask of the context being loaded.
   TModalResult Tell(std::string text, std::string caption, TMsgDlgType type) const;
   void CheckCancel() const;
@@ -140,6 +145,7 @@ public:
   std::unique_ptr<TDoc> FSinglePrototype;
   std::unique_ptr<TDoc> FUnitPrototype;
   std::vector<std::string> FNotes;
+  std::vector<std::string> FNotLoaded;  // what TellNotLoaded told, for TBidLoader::NotLoaded
   // Memory relief of the load: finished documents are unloaded on a thread of its own while
   // the next one is read. Made when first needed; each document boundary waits for what the
   // previous one handed over, and the load for everything before it ends.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,27 @@ protected:
   static std::string Value(TStrRec* rec, const char* name) {
     auto* row = ObjectAs<TGenTblBaseRec>(rec);
     return row ? row->GetValueByName(name) : "<no bid row>";
+  }
+  // Loads the bid file at `path` into `set` as the program does, where the load is to leave one
+  // thing out: what it names as not loaded, which it must have told once, in a box captioned 提示
+  // ("" with the test failed when it names no or more things, or told it otherwise).
+  std::string LoadLeavingOneOut(const std::string& path, TSjDoc& set) {
+    TScopedBindings scope;
+    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+    TBidLoader loader;
+    EXPECT_TRUE(loader.Load(Installed.Context(path), set, false));
+    if (loader.NotLoaded().size() != 1) {
+      ADD_FAILURE() << "not one thing left out: " << ::testing::PrintToString(loader.NotLoaded());
+      return "";
+    }
+    const std::string& text = loader.NotLoaded()[0];
+    const auto calls = boxes->Calls();
+    EXPECT_EQ(calls.size(), 1u) << "told once";
+    for (const auto& call : calls) {
+      EXPECT_EQ(call.Text, text);
+      EXPECT_EQ(call.Caption, "提示");
+    }
+    return text;
   }
 
   testing_support::TempFolder Dir;
@@ -393,3 +415,95 @@ INSTANTIATE_TEST_SUITE_P(Encodings, BidLoadEndToEndVariants, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Utf8" : "Cp936"; });
 
 }  // namespace
+
+namespace {
+
+// The first `n` bytes of a pseudo-random sequence of a fixed seed: a file overwritten with noise.
+std::string Noise(size_t n) {
+  std::string bytes(n, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : bytes) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x & 0xFF);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// A single or unit project whose file in a sound archive is damaged (garbage XML, cut in half,
+// empty, random bytes): the rest of the project loads, and the user is told once which project
+// of which single project was not loaded, and why, in Chinese; the load names it among what it
+// did not load.
+TEST_F(BidLoadEndToEnd, ADamagedProjectFileIsToldByNameAndTheRestLoads) {
+  const std::string unitXml = bid_fixture::UnitXmlText();
+  const std::string unitCut = unitXml.substr(0, unitXml.find('<', unitXml.size() / 2));  // before a tag
+  const struct {
+    const char* Name;
+    std::string Entry, Bytes, Reason;
+  } cases[] = {
+      {"garbage XML", "@_DW1.xml", "<?xml version=\"1.0\"?><单位工程 <<>> 不是XML", "XML格式错误："},
+      {"cut in half", "@_DW1.xml", unitCut, "XML数据不完整：在末尾中断"},
+      {"empty", "@_DW1.xml", "", "XML文件是空的"},
+      {"random bytes", "@_DW1.xml", Noise(unitXml.size()), "XML格式错误：不是UTF-8编码的文字"},
+      {"a single project's, garbage", "@_DX1.xml", "<单项工程 名称=\"1号楼\"", "XML数据不完整：在末尾中断"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The damaged file takes the place of the fixture's own, which stays unused in the archive.
+    bid_fixture::TBidOptions o;
+    const bool unit = c.Entry == "@_DW1.xml";
+    const std::string file = unit ? "@_DW1.xml" : "@_DX9.xml";
+    if (unit) {
+      o.UnitEntryName = "unused.xml";
+    } else {
+      std::string project = bid_fixture::ProjectXmlText();
+      const std::string from = "文件名称=\"@_DX1.xml\"";
+      project.replace(project.find(from), from.size(), "文件名称=\"" + file + "\"");
+      o.ProjectXml = project;
+    }
+    o.Extra.push_back({file, c.Bytes});
+    const std::string path = Dir / "damaged.ZWQ";
+    bid_fixture::WriteFile(path, bid_fixture::BuildBidFile(o));
+    TSjDoc set;
+    const std::string text = LoadLeavingOneOut(path, set);
+    ASSERT_EQ(set.Count(), 3) << "every document of the tree is there";
+    const std::string told = (unit ? "单项工程“1号楼”中的单位工程“1号楼土建”" : "单项工程“1号楼”") + std::string("的文件“") +
+                             file + "”不能读取（" + c.Reason;
+    EXPECT_EQ(text.substr(0, told.size()), told) << text;
+    EXPECT_TRUE(text.ends_with("），没有装入数据！")) << text;
+    auto& bill = Page<TGcsjFrame>(*set.DocByIndex(2), "Q_JJB");
+    EXPECT_EQ(bill.QdmxTable()->RecCount() == 0, unit) << "the damaged unit has no bill; a sound one has";
+  }
+}
+
+// A document template of the installation that is damaged (cut, random bytes) gives no unit
+// project, and the user is told once which template and why; a missing one is told as the
+// standard tells it, at every unit project, and named once among what was not loaded.
+TEST_F(BidLoadEndToEnd, ADamagedOrMissingTemplateIsToldWithItsNameAndReason) {
+  const std::string templ = Installed.Sys() + "单位工程.MBDX";
+  const std::string bytes = testing_support::ReadTextFile(templ);
+  const struct {
+    const char* Name;
+    std::optional<std::string> Bytes;
+    std::string Told;
+  } cases[] = {
+      {"cut in half", bytes.substr(0, bytes.size() / 2), "文档模板“" + templ + "”不能读取（"},
+      {"random bytes", Noise(bytes.size()), "文档模板“" + templ + "”不能读取（错误的文件类型），单位工程没有装入数据！"},
+      {"missing", std::nullopt, "未找到" + templ},
+  };
+  const std::string path = Dir / "bid.ZWQ";
+  bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Bytes) testing_support::WriteTextFile(templ, *c.Bytes);
+    else fs::remove(templ);
+    TSjDoc set;
+    // The fixture has one unit project: a missing template, told at every unit project, is told once.
+    const std::string text = LoadLeavingOneOut(path, set);
+    EXPECT_EQ(set.Count(), 2) << "the project and its single project, no unit project";
+    EXPECT_EQ(text.substr(0, c.Told.size()), c.Told);
+    EXPECT_TRUE(text.ends_with(c.Bytes ? "单位工程没有装入数据！" : ".MBDX")) << text;
+  }
+  testing_support::WriteTextFile(templ, bytes);
+}

@@ -478,6 +478,8 @@ public:
   void Open(std::string_view name, const TAttrs& attrs = {}) { FNode = Add(name, attrs); }
   // An element with its attributes and nothing inside.
   void Leaf(std::string_view name, const TAttrs& attrs = {}) { Add(name, attrs); }
+  // The same with the empty values written as empty attributes.
+  void LeafWithEmpty(std::string_view name, const TAttrs& attrs) { Add(name, attrs, true); }
   void Close() { FNode = FNode.Parent(); }
   // The document declared and written in GB2312.
   std::string Bytes() {
@@ -486,10 +488,10 @@ public:
   }
 
 private:
-  platform::XmlNode Add(std::string_view name, const TAttrs& attrs) {
+  platform::XmlNode Add(std::string_view name, const TAttrs& attrs, bool empty = false) {
     platform::XmlNode element = FNode.AppendElement(name);
     for (const auto& [key, value] : attrs)
-      if (!value.empty()) element.SetAttribute(key, value);
+      if (empty || !value.empty()) element.SetAttribute(key, value);
     return element;
   }
   platform::XmlDocument FDoc;
@@ -513,6 +515,10 @@ public:
 
   std::vector<TEntry> Build() {
     std::vector<TSingleDef> singles = SampleProject();
+    if (FOptions.LongNames) {
+      singles[0].Name = "1#实训楼及地下室人防工程";
+      singles[1].Name = "2#门卫室及大门、围墙工程";
+    }
     if (FOptions.TwinUnits) {
       // A second, smaller unit project of the gatehouse under the same name.
       TUnitDef twin = singles.back().Units.front();
@@ -660,6 +666,8 @@ private:
                             {"备注", ""}});
         x.Open("项目特征");
         for (const auto& [name, value] : item.Features) x.Leaf("特征", {{"特征名称", name}, {"特征值", value}});
+        if (FOptions.LongNames && item.Main)
+          x.Leaf("特征", {{"特征名称", "质量要求"}, {"特征值", "符合现行施工质量验收规范的合格标准（含GB 50204-2015、GB/T 50375-2016）"}});
         x.Close();
         x.Open("工作内容");
         for (const char* work : item.Work) x.Leaf("内容项", {{"内容", std::string(work) + "；"}});
@@ -705,11 +713,12 @@ private:
   // A bill item's costs per bill unit are those its analysis prints: for each quota item its cost
   // per quota unit times its quantity per bill unit (the quota's quantity over the bill item's;
   // a short decimal in the shipped sample), rounded to the cent, summed over the quota items.
-  // Overhead and profit print as one figure, so the profit is that figure less the overhead.
+  // Overhead and profit print as one figure, so the profit is that figure less the overhead
+  // (unless FeesRoundedApart: each rounded on its own, as pricing programs do).
   TItemFigures Figures(const TItemDef& item, const TUnitDef& unit, int copy) const {
     TItemFigures f;
     f.Qty = ItemQty(item, unit, copy);
-    TCents feeAndProfit = 0;
+    TCents feeAndProfit = 0, profit = 0;
     for (const TQuotaDef& q : item.Quotas) {
       const TQuotaCosts c = CostsOf(q);
       const TNano quota = QuotaQuantity(q, f.Qty);
@@ -718,12 +727,13 @@ private:
       f.Machine += PerBillUnit(c.Machine, quota, f.Qty);
       f.Overhead += PerBillUnit(c.Overhead, quota, f.Qty);
       feeAndProfit += PerBillUnit(c.Overhead + c.Profit, quota, f.Qty);
+      profit += PerBillUnit(c.Profit, quota, f.Qty);
       TCents provisional = 0;
       for (const TUse& u : q.Uses)
         if (FDefs.at(u.Res)->Flags & kProvisional) provisional += RoundDiv(u.PerUnit * FPrices.at(u.Res), 1000);
       f.Provisional += PerBillUnit(provisional, quota, f.Qty);
     }
-    f.Profit = feeAndProfit - f.Overhead;
+    f.Profit = FOptions.FeesRoundedApart ? profit : feeAndProfit - f.Overhead;
     f.Unit = f.Labour + f.Material + f.Machine + f.Overhead + f.Profit;
     f.Total = RoundDiv(f.Qty * f.Unit, 1000);
     f.LabourTotal = RoundDiv(f.Qty * f.Labour, 1000);
@@ -864,13 +874,16 @@ private:
     for (const TResDef& r : kResources)
       if (r.Flags & kOwnerSupplied) ownerMaterials += ResourceTotal(r.Code);
     // A final account settles the specialist work at a sum of its own (the service fee follows
-    // it), adds the claims and site instructions and leaves the provisional sums out.
+    // it), adds the claims and site instructions and leaves the provisional sums out. A file
+    // of another type may hold those tables (SettlementTables) without counting them.
     const bool finalAccount = FOptions.DataType == 7;
-    const TCents specialist = finalAccount ? unit.SpecialistWork + RoundDiv(unit.SpecialistWork * Vary(unit.Name, 60), 1000)
-                                    : unit.SpecialistWork;
-    TCents claims = 0;
-    if (finalAccount && unit.Building)
-      for (const TClaimDef& c : kBuildingClaims) claims += RoundDiv(c.Qty * c.Price, 1000);
+    const bool settles = finalAccount || FOptions.SettlementTables;
+    const TCents settledWork = unit.SpecialistWork + RoundDiv(unit.SpecialistWork * Vary(unit.Name, 60), 1000);
+    const TCents specialist = finalAccount ? settledWork : unit.SpecialistWork;
+    TCents claimTables = 0;
+    if (settles && unit.Building)
+      for (const TClaimDef& c : kBuildingClaims) claimTables += RoundDiv(c.Qty * c.Price, 1000);
+    const TCents claims = finalAccount ? claimTables : 0;
     const TCents specialistService = RoundDiv(specialist * kContractorServiceRate, 10000);
     const TCents ownerService = RoundDiv(ownerMaterials * kOwnerMaterialServiceRate, 10000);
     const TCents service = specialistService + ownerService;
@@ -918,7 +931,7 @@ private:
       x.Open("专业工程暂估价明细");
       TAttrs work{{"序号", "1"}, {"工程编号", "ZY001"}, {"工程名称", "玻璃幕墙工程"},
                    {"工程内容", "外立面玻璃幕墙的设计、制作、安装"}, {"暂估金额", Money(unit.SpecialistWork)}};
-      if (finalAccount) work.emplace_back("结算金额", Money(specialist));
+      if (settles) work.emplace_back("结算金额", Money(settledWork));
       work.emplace_back("备注", "");
       x.Leaf("专业工程暂估项", work);
       x.Close();
@@ -961,7 +974,7 @@ private:
                                 {"金额", Priced(Money(ownerService))}});
       x.Close();
     }
-    if (claims) {
+    if (claimTables) {
       for (const char* table : {"索赔计价", "现场签证"}) {
         x.Open(table);
         int i = 0;
@@ -1030,7 +1043,7 @@ private:
       x.Close();
     }
 
-    WriteResources(x, unit, reviewed);
+    WriteResources(x, unit, reviewed, settles);
     x.Close();
     return x.Bytes();
   }
@@ -1038,7 +1051,7 @@ private:
   // The resources of the unit project: the summary with the mixes, provisional, reviewed,
   // owner-supplied and price-adjusted materials.
   void WriteResources(TXmlText& x, const TUnitDef& unit,
-                      const std::vector<std::pair<const TItemDef*, TItemFigures>>& reviewed) {
+                      const std::vector<std::pair<const TItemDef*, TItemFigures>>& reviewed, bool settles) {
     // The resource summary of the pricing (none in a bill of quantities).
     if (Priced()) {
       x.Open("人材机汇总");
@@ -1131,16 +1144,23 @@ private:
       if (auto list = materials(kPriceAdjust); !list.empty()) {
         x.Open("造价信息差额调整");
         int k = 0;
+        // What both parties confirm at the settlement: the price a little above the bid's.
         for (const TResDef* r : list)
           x.Leaf("差额调整材料", {{"序号", std::to_string(++k)}, {"材料代码", r->Code}, {"材料名称", r->Name},
                                   {"规格型号", r->SizeModel}, {"单位", r->Unit}, {"数量", Qty4(FUsed.at(r->Code))},
                                   {"风险系数", "5.00"}, {"基准单价", Money(r->Base)},
-                                  {"投标单价", Priced(Money(FPrices.at(r->Code)))}, {"备注", "风险幅度±5%"}});
+                                  {"投标单价", Priced(Money(FPrices.at(r->Code)))},
+                                  {"确认单价", settles ? Money(FPrices.at(r->Code) + RoundDiv(FPrices.at(r->Code), 140)) : ""},
+                                  {"备注", "风险幅度±5%"}});
         x.Close();
       }
     } else {
       x.Open("价格指数差额调整");
-      const std::pair<const char*, const char*> weights[] = {{"定值权重A", "0.40"}, {"人工费", "0.30"}, {"主要材料", "0.30"}};
+      // The changing factors alone, or after the fixed weight's row.
+      const std::vector<std::pair<const char*, const char*>> weights =
+          FOptions.WeightsWithoutFixed && unit.Bill == &kPlumbingBill
+              ? std::vector<std::pair<const char*, const char*>>{{"人工费", "0.18"}, {"管材", "0.11"}, {"卫生洁具", "0.16"}}
+              : std::vector<std::pair<const char*, const char*>>{{"定值权重A", "0.40"}, {"人工费", "0.30"}, {"主要材料", "0.30"}};
       int k = 0;
       for (const auto& [name, weight] : weights)
         x.Leaf("指数调整项", {{"序号", std::to_string(++k)}, {"名称", name}, {"变值权重", Priced(weight)},
@@ -1190,7 +1210,8 @@ private:
     for (const auto& [name, amount] : totals) grand += amount;
     TXmlText x;
     x.Open("建设项目", {{"项目编号", "ZB-2024-0815"},
-                        {"项目名称", "某职业技术学院实训楼及配套工程"},
+                        {"项目名称", FOptions.LongNames ? "某职业技术学院新校区实训楼、门卫室及室外配套工程施工总承包"
+                                                         : "某职业技术学院实训楼及配套工程"},
                         {"标段名称", "施工一标段"},
                         {"建设单位", "某职业技术学院"},
                         {"工程地点", "四川省成都市郫都区"},
@@ -1218,11 +1239,13 @@ private:
                           {"投标工期", "280日历天"},
                           {"投标报价", Money(grand)}});
     // A final account: the contract was signed at a price of its own.
-    if (FOptions.DataType == 7)
-      x.Leaf("结算信息", {{"发包人", "某职业技术学院"},
-                          {"承包人", "某建设集团有限公司"},
-                          {"合同总价", Money(grand - RoundDiv(grand * 37, 1000))},
-                          {"结算总价", Money(grand)}});
+    if (FOptions.DataType == 7) {
+      TAttrs settlement{{"发包人", "某职业技术学院"}, {"承包人", "某建设集团有限公司"}};
+      if (!FOptions.NoContractPrice)
+        settlement.emplace_back("合同总价", FOptions.ContractPrice.value_or(Money(grand - RoundDiv(grand * 37, 1000))));
+      settlement.emplace_back("结算总价", Money(grand));
+      x.LeafWithEmpty("结算信息", settlement);
+    }
     x.Close();
     x.Open("系统信息");
     x.Leaf("硬件信息", {{"机器码", "5A3F-91C2-7D08-E4B6"}, {"IP地址", "192.168.10.25"}});
@@ -1242,8 +1265,10 @@ private:
     for (const TFeePart& part : kSocialParts) feeRates.emplace_back(part.Name, Rate(part.Rate));
     feeRates.emplace_back("住房公积金", Rate(kHousingRate));
     x.Leaf("规费费率", feeRates);
+    // Long texts cite the standards as they are printed, with a blank inside the designation.
+    const char* code = FOptions.LongNames ? "（GB 50500-2013）" : "GB50500-2013";
     x.Leaf("编制说明", {{"内容", "一、工程概况：本工程为某职业技术学院实训楼及配套门卫室，总建筑面积6898.60m2。\r\n"
-                                  "二、编制依据：《建设工程工程量清单计价规范》GB50500-2013，2020年《四川省建设工程工程量清单计价定额》，"
+                                  "二、编制依据：《建设工程工程量清单计价规范》" + std::string(code) + "，2020年《四川省建设工程工程量清单计价定额》，"
                                   "招标图纸及答疑纪要。\r\n"
                                   "三、材料价格：按成都市2024年第3期工程造价信息，缺项材料按市场询价。\r\n"
                                   "四、暂估价：地砖、LED吸顶灯、坐式大便器为材料暂估价，玻璃幕墙工程为专业工程暂估价。"}});

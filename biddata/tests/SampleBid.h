@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,25 @@ struct TSampleOptions {
   bool TwinUnits = false;
   // Every resource of a quota item listed below it, labour and machines as well as materials.
   bool QuotaLabourAndMachines = false;
+  // The tables a final account fills, in a file of any data type: the buildings' claims and
+  // site instructions, the specialist work's settled sum and the price both parties confirmed
+  // of the materials adjusted by cost information (a final account has them anyway). Outside
+  // a final account they stay out of the other items' total, as a tender leaves them.
+  bool SettlementTables = false;
+  // The price-index adjustment of the plumbing units lists only its changing factors, without
+  // a 定值权重A row (the electrical unit keeps its row): both ways files list the weights.
+  bool WeightsWithoutFixed = false;
+  // Long names of the project and its single projects, which the sheet names must cut, and
+  // texts that cite standards with a blank inside the designation («GB 50500-2013»).
+  bool LongNames = false;
+  // A bill item's 管理费 and 利润 each rounded to the cent from its quota items, as pricing
+  // programs round them, instead of the two as one figure: the analysis's quota lines then
+  // miss the item's 管理费和利润 by a cent where the two roundings go up together.
+  bool FeesRoundedApart = false;
+  // A final account's 合同总价 as written: empty for an empty attribute, "0", "0.00" ...;
+  // `NoContractPrice` leaves the attribute out. Unset: the contract price of the figures.
+  std::optional<std::string> ContractPrice = std::nullopt;
+  bool NoContractPrice = false;
 };
 
 // One entry of the bid archive: its name and its bytes (XML declared and written in GB2312).

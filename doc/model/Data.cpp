@@ -166,7 +166,7 @@ bool TData::WriteAloneFile(const std::string& fileName, const std::string& failM
 bool TData::ReadAloneFile(const std::string& fileName, const std::function<void()>& after, std::string* why) {
   std::error_code ec;
   if (!std::filesystem::exists(fileName, ec)) {
-    if (why) *why = std::strerror(ec ? ec.value() : ENOENT);
+    if (why) *why = SystemReason(ec ? ec.value() : ENOENT);
     return false;
   }
   try {

@@ -33,7 +33,7 @@ std::string WithoutExt(const std::string& name) { return doc_paths::BaseNameOf(n
 std::time_t Now() { return Bindings().Get<BBackupClock>()(); }
 
 // The failure of one file step, carrying the system's text for errno.
-std::string SystemText(int error) { return std::strerror(error); }
+std::string SystemText(int error) { return SystemReason(error); }
 
 bool PathExists(const std::string& path) {
   struct stat st;

@@ -16,6 +16,7 @@
 #include "doc/model/ObjManager.h"
 #include "doc/model/PathText_p.h"
 #include "doc/model/StorageManager.h"
+#include "platform/Exception.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/text/CodePage.h"
@@ -341,7 +342,7 @@ bool SaveTemplateFile(TObject* object, const std::string& fileName, const std::s
     data->SaveToStream(stream);
     const std::string bytes(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
     if (!platform::WriteFileAtomic(platform::ToLocalPath(fileName), bytes))
-      throw Exception(std::string("写文件失败: ") + std::strerror(errno));
+      throw Exception("写文件失败: " + SystemReason(errno));
     return true;
   } catch (const std::exception& e) {
     TLogUtils::Error("", "SaveTemplateFile", e.what());
@@ -350,18 +351,22 @@ bool SaveTemplateFile(TObject* object, const std::string& fileName, const std::s
   }
 }
 
-std::unique_ptr<TObject> LoadTemplateFile(const std::string& fileName, const TTableSettings* settings) {
+std::unique_ptr<TObject> LoadTemplateFile(const std::string& fileName, const TTableSettings* settings, std::string* why) {
+  auto fail = [why](std::string reason) -> std::unique_ptr<TObject> {
+    if (why) *why = std::move(reason);
+    return nullptr;
+  };
   try {
-    if (!FileThere(fileName)) return nullptr;
+    if (!FileThere(fileName)) return fail("文件不存在");
     auto stream = OpenForReading(fileName);
     std::string description;
     int32_t classId = 0;
-    if (!ReadTemplateHead(*stream, description, classId)) return nullptr;
+    if (!ReadTemplateHead(*stream, description, classId)) return fail("错误的文件类型");
     if (classId == 10000 && platform::UpperCaseAscii(doc_paths::ExtOf(fileName)) == kDocTemplateExt)
       classId = kDocClassID;
     std::unique_ptr<TObject> object = GlobalObjManager().CreateObject(classId, nullptr);
     auto* data = dynamic_cast<TData*>(object.get());
-    if (!data) return nullptr;
+    if (!data) return fail("模板的类别不能识别（" + std::to_string(classId) + "）");
     if (settings) {
       if (auto* doc = dynamic_cast<TDoc*>(data)) doc->SetTableSettings(*settings);
       if (auto* project = dynamic_cast<TAllDoc*>(data)) project->SetTableSettings(*settings);
@@ -369,8 +374,10 @@ std::unique_ptr<TObject> LoadTemplateFile(const std::string& fileName, const TTa
     if (dynamic_cast<TDataPageBase*>(data) || dynamic_cast<TDoc*>(data) || dynamic_cast<TAllDoc*>(data))
       data->LoadFromStream(*stream);
     return object;
-  } catch (const std::exception&) {
-    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return fail("内存不足");
+  } catch (const std::exception& e) {
+    return fail(FailureReason(e));
   }
 }
 

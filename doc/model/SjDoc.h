@@ -140,10 +140,12 @@ bool SaveTemplateFile(TObject* object, const std::string& fileName, const std::s
 // The unique ID (GUID text) a template of a page or document carries; "" when the file is no
 // such template.
 std::string TemplateUniqID(const std::string& fileName);
-// The object stored in the template; none on any failure. A document or project it gives is
-// handed `settings` (those of the set it is loaded for) before its tables are made; without
-// them its tables read the process's.
-std::unique_ptr<TObject> LoadTemplateFile(const std::string& fileName, const TTableSettings* settings = nullptr);
+// The object stored in the template; none on any failure, with the reason in `why` when given
+// (no such file, a wrong file type, the system's reason, the data cut short or damaged). A
+// document or project it gives is handed `settings` (those of the set it is loaded for) before
+// its tables are made; without them its tables read the process's.
+std::unique_ptr<TObject> LoadTemplateFile(const std::string& fileName, const TTableSettings* settings = nullptr,
+                                          std::string* why = nullptr);
 // Loads the template into `object` when the stored class fits; the object, or none. Failures
 // while loading pass on.
 TObject* LoadTemplateInto(TObject* object, const std::string& fileName, std::string& description);

@@ -341,11 +341,34 @@ struct GsfOutputRef {
 
 bool Failed(GsfOutput* out) { return gsf_output_error(out) != nullptr; }
 
-// The system's reason a failed output gives (", <reason>"), or nothing.
+// The error number of a file error of the library (0 for one without).
+int ErrnoOfFileError(int code) {
+  switch (code) {
+    case G_FILE_ERROR_ACCES: return EACCES;
+    case G_FILE_ERROR_PERM: return EPERM;
+    case G_FILE_ERROR_NOENT: return ENOENT;
+    case G_FILE_ERROR_NOTDIR: return ENOTDIR;
+    case G_FILE_ERROR_ISDIR: return EISDIR;
+    case G_FILE_ERROR_EXIST: return EEXIST;
+    case G_FILE_ERROR_NAMETOOLONG: return ENAMETOOLONG;
+    case G_FILE_ERROR_NOSPC: return ENOSPC;
+    case G_FILE_ERROR_ROFS: return EROFS;
+    case G_FILE_ERROR_MFILE: return EMFILE;
+    case G_FILE_ERROR_NFILE: return ENFILE;
+    case G_FILE_ERROR_INTR: return EINTR;
+    case G_FILE_ERROR_IO: return EIO;
+    default: return 0;
+  }
+}
+
+// The system's reason a failed output gives (", <reason>"), or nothing. The library's own text of a
+// system error (its code the error number) is given in the program's words.
 std::string ReasonOf(GsfOutput* out, int error) {
   const GError* e = out ? gsf_output_error(out) : nullptr;
+  if (e && e->code > 0 && e->message && std::string_view(e->message) == g_strerror(e->code))
+    return ": " + SystemReason(e->code);
   if (e && e->message && *e->message && std::string_view(e->message) != "aborted") return std::string(": ") + e->message;
-  return error ? std::string(": ") + std::strerror(error) : std::string();
+  return error ? ": " + SystemReason(error) : std::string();
 }
 
 void WriteChildren(const TStructuredStorage& storage, GsfOutfile* parent,
@@ -379,6 +402,7 @@ void TStructuredStorage::WriteTree(const std::string& path) {
   GsfOutputRef sink{gsf_output_stdio_new(path.c_str(), &error)};
   if (!sink.Out) {
     std::string reason = error && error->message ? error->message : "";
+    if (const int code = error && error->domain == G_FILE_ERROR ? ErrnoOfFileError(error->code) : 0) reason = SystemReason(code);
     if (error) g_error_free(error);
     throw EStreamError("不能保存文件 " + path + ": " + reason);
   }

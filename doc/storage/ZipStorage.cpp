@@ -161,7 +161,7 @@ void TZipFile::CopyToFile(const std::string& path) {
   bool ok = platform::CopyWholeFile(FStorage->Path(), copy) && ::rename(copy.c_str(), target.c_str()) == 0;
   if (!ok) {
     // The system's reason (no space, no permission) goes with the message.
-    const std::string reason = std::strerror(errno ? errno : EIO);
+    const std::string reason = SystemReason(errno ? errno : EIO);
     std::error_code ec;
     std::filesystem::remove(copy, ec);
     throw Exception("复制 " + FFileName + " 到文件 " + path + " 失败: " + reason);

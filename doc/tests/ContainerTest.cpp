@@ -64,6 +64,17 @@ protected:
     if (auto* zip = dynamic_cast<TZipStorageFile*>(c.Get())) return zip->Index();
     return dynamic_cast<TStorageFile*>(c.Get())->Index();
   }
+  // Writes the container file FPath holding the element "old" ("old content"); its bytes.
+  std::string WriteOldFile() {
+    auto c = Make();
+    if (!c->Open(FPath, kOpenCreate)) {
+      ADD_FAILURE() << "cannot create " << FPath;
+      return "";
+    }
+    WriteElement(*c, "old", "old content");
+    c->Close();
+    return ReadTextFile(FPath);
+  }
   TempFolder FDir;
   std::string FPath = FDir / "project.dat";
 };
@@ -239,13 +250,7 @@ TEST_P(ContainerTest, CopyToTheOtherKindAndToAFile) {
 }
 
 TEST_P(ContainerTest, AFailedCommitLeavesTheOldFileReadable) {
-  {
-    auto c = Make();
-    ASSERT_TRUE(c->Open(FPath, kOpenCreate));
-    WriteElement(*c, "old", "old content");
-    c->Close();
-  }
-  const std::string before = ReadTextFile(FPath);
+  const std::string before = WriteOldFile();
   auto c = Make();
   ASSERT_TRUE(c->Open(FPath, kOpenReadWrite));
   WriteElement(*c, "big", RandomBytes(3 << 20, 3));
@@ -255,7 +260,7 @@ TEST_P(ContainerTest, AFailedCommitLeavesTheOldFileReadable) {
     // The message names the file and the system's reason.
     const std::string message = MessageOf([&] { c->Commit(); });
     EXPECT_NE(message.find(FPath), std::string::npos) << message;
-    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    EXPECT_NE(message.find("文件过大"), std::string::npos) << message;
   }
   EXPECT_EQ(ReadTextFile(FPath), before);
   auto reader = Make();
@@ -267,6 +272,42 @@ TEST_P(ContainerTest, AFailedCommitLeavesTheOldFileReadable) {
   c->Commit();
   ASSERT_TRUE(reader->Open(FPath, kOpenRead));
   EXPECT_EQ(ReadElement(*reader, "big"), RandomBytes(3 << 20, 3));
+}
+
+// The room runs out anywhere in the saved file, up to its last byte, where the libraries write
+// what they held back (a zip archive's directory, the compound file's tables): the commit fails
+// naming the file, and the old file stays as it was.
+TEST_P(ContainerTest, ACommitThatRunsOutOfRoomAnywhereKeepsTheOldFile) {
+  const std::string before = WriteOldFile();
+  const std::string whole = FDir / "whole~tmp~.zbx";
+  {
+    auto c = Make();
+    ASSERT_TRUE(c->Open(FPath, kOpenRead));
+    c->CopyToFile(whole);
+  }
+  size_t size = 0;
+  {
+    auto c = Make();
+    ASSERT_TRUE(c->Open(whole, kOpenReadWrite));
+    WriteElement(*c, "big", RandomBytes(1 << 20, 5));
+    c->Close();
+    size = ReadTextFile(whole).size();
+  }
+  for (size_t limit : {size / 4, size / 2, size * 3 / 4, size - 1}) {
+    SCOPED_TRACE(limit);
+    auto c = Make();
+    ASSERT_TRUE(c->Open(FPath, kOpenReadWrite));
+    WriteElement(*c, "big", RandomBytes(1 << 20, 5));
+    std::string message;
+    {
+      FileSizeLimit full(limit);
+      message = MessageOf([&] { c->Commit(); });
+    }
+    EXPECT_NE(message.find(FPath), std::string::npos) << message;
+    EXPECT_TRUE(ReadTextFile(FPath) == before) << "the old file stays as it was";
+    c.Reset();  // whatever its release does with the pending change, the next round starts afresh
+    WriteTextFile(FPath, before);
+  }
 }
 
 // A copy onto a full disk fails naming the file and the system's reason, and leaves nothing.
@@ -282,7 +323,7 @@ TEST_P(ContainerTest, ACopyOntoAFullDiskNamesTheFileAndTheReason) {
     message = MessageOf([&] { c->CopyToFile(copy); });
   }
   EXPECT_NE(message.find(copy), std::string::npos) << message;
-  EXPECT_TRUE(message.ends_with("File too large")) << message;
+  EXPECT_TRUE(message.ends_with("文件过大")) << message;
   EXPECT_FALSE(std::filesystem::exists(copy));
 }
 

@@ -170,11 +170,11 @@ TEST(DataPage, SaveFailureIsReportedInABox) {
   EXPECT_FALSE(page.SaveToAloneFile("/nonexistent-folder/x/page.bin"));
   auto unbind = platform::ScopeExit([] { Bindings().Unbind<BMessageBox>(); });
   ASSERT_EQ(boxes->Calls().size(), 1u);
-  EXPECT_EQ(boxes->Calls()[0].Text, "表格保存失败: /nonexistent-folder/x/page.bin（No such file or directory）");
+  EXPECT_EQ(boxes->Calls()[0].Text, "表格保存失败: /nonexistent-folder/x/page.bin（没有那个文件或目录）");
   // Asked for the reason, the caller tells it: no box.
   std::string why;
   EXPECT_FALSE(page.SaveToAloneFile("/nonexistent-folder/x/page.bin", &why));
-  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_EQ(why, "没有那个文件或目录");
   EXPECT_EQ(boxes->Calls().size(), 1u);
 }
 

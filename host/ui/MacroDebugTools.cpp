@@ -204,7 +204,7 @@ std::string UpperExtension(std::string_view path) {
 
 std::vector<std::string> ReadSourceLines(const std::string& fileName) {
   std::optional<std::string> bytes = platform::ReadWholeFile(platform::ResolvePathNoCase(fileName).string());
-  if (!bytes) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+  if (!bytes) throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemReason(errno));
   return SplitLines(DecodeTextFile(*bytes));
 }
 
@@ -212,7 +212,7 @@ void WriteAnsiText(const std::string& fileName, std::string_view text) {
   bool created = false;
   if (platform::WriteFileAtomic(platform::ToLocalPath(fileName), platform::Utf8ToCp936(text), 0644, &created))
     return;
-  const std::string reason = std::strerror(errno);
+  const std::string reason = SystemReason(errno);
   if (!created) throw EFOpenError("Cannot create file \"" + fileName + "\". " + reason);
   throw EWriteError("Cannot write file \"" + fileName + "\". " + reason);
 }

@@ -18,6 +18,7 @@
 #include "base/core/text/TextHelpers.h"
 #include "macro/funcs/BaseFuncLib.h"
 #include "platform/files/AppPaths.h"
+#include "platform/Exception.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/text/CodePage.h"
 
@@ -33,11 +34,6 @@ constexpr int32_t kAttrReadOnly = 0x01;
 constexpr int32_t kAttrHidden = 0x02;
 constexpr int32_t kAttrDirectory = 0x10;
 constexpr int32_t kAttrArchive = 0x20;
-
-std::string SystemReason(int error) {
-  const char* text = strerrordesc_np(error);
-  return text ? text : "Unknown error " + std::to_string(error);
-}
 
 // -- Text files -----------------------------------------------------------------------------------
 

@@ -156,7 +156,7 @@ TEST(VqNewsSettings, AStoreThatCannotBeReadIsReportedWithTheReason) {
     EXPECT_EQ(port, kDefaultVqNewsPort);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].rfind(notRead, 0), 0u) << problems[0];
-    EXPECT_NE(problems[0].find("Is a directory"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("是一个目录"), std::string::npos) << problems[0];
     EXPECT_TRUE(logs.Has(llError, "Settings", notRead));
     std::filesystem::remove(file);
     testing_support::WriteTextFile(file, text);
@@ -171,7 +171,7 @@ TEST(VqNewsSettings, AStoreThatCannotBeReadIsReportedWithTheReason) {
         std::vector<std::string> problems;
         ReadVqNewsServerOptions(port, &problems);
         bool reported = problems.size() == 1 && problems[0].rfind(notRead, 0) == 0 &&
-                        problems[0].find("Permission denied") != std::string::npos &&
+                        problems[0].find("权限不够") != std::string::npos &&
                         logs.Has(llError, "Settings", notRead);
         std::_Exit(reported ? 0 : 1);
       },

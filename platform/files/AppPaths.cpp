@@ -70,12 +70,15 @@ std::string MachineSettingsFolder() {
   return "/etc/velmoran";
 }
 
-bool ForceDirectories(std::string_view folder) {
-  if (folder.empty()) return false;
+bool ForceDirectories(std::string_view folder) { return MakeFolder(folder) == 0; }
+
+int MakeFolder(std::string_view folder) {
+  if (folder.empty()) return ENOENT;
   fs::path p(ToLocalPath(folder));
-  std::error_code ec;
-  fs::create_directories(p, ec);
-  return fs::is_directory(p, ec);
+  std::error_code made, looked;
+  fs::create_directories(p, made);
+  if (fs::is_directory(p, looked)) return 0;
+  return made ? made.value() : looked ? looked.value() : ENOTDIR;
 }
 
 bool IsFolderWritable(std::string_view folder) {

@@ -35,6 +35,10 @@ std::string MachineSettingsFolder();
 
 // Creates `folder` with every missing parent; true when it exists as a folder afterwards.
 bool ForceDirectories(std::string_view folder);
+// As ForceDirectories: 0 when the folder stands afterwards, else the system's error number of
+// the first step that failed (ENOTDIR where a file stands in its place), for a message that
+// says why (WithSystemReason).
+int MakeFolder(std::string_view folder);
 
 // True when a file can be created in `folder`, tried by creating a probe file (so it also
 // answers for read-only file systems and for privileged users): an unnamed one, which leaves

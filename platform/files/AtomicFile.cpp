@@ -5,10 +5,12 @@
 #include <mutex>
 #include <signal.h>
 #include <unordered_set>
+#include <vector>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,24 +129,32 @@ std::string_view MarkedProcess(std::string_view name, bool extension) {
   return AllDigits(counter) ? rest.substr(0, sep) : std::string_view();
 }
 
-// Removes the regular files of `folder` that belong to the calling user and whose name
-// `processOf` ties to a process that is gone; returns how many.
+// Removes the regular files (with `folders`: the folders, with what they hold) of `folder` that
+// belong to the calling user and whose name `processOf` ties to a process that is gone; returns
+// how many.
 template <class F>
-int RemoveStaleMarked(const std::string& folder, F processOf) {
+int RemoveStaleMarked(const std::string& folder, F processOf, bool folders = false) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return 0;
-  int removed = 0;
+  std::vector<std::string> stale;
   while (dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
     const std::string_view process = processOf(name);
     if (process.empty() || !ProcessOfNameGone(process)) continue;  // its writer may still be at work
     const std::string full = folder + std::string(name);
     struct stat st {};
-    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::unlink(full.c_str()) == 0)
-      ++removed;
+    if (::lstat(full.c_str(), &st) == 0 && (folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) &&
+        st.st_uid == ::geteuid())
+      stale.push_back(full);
   }
   ::closedir(dir);
+  int removed = 0;
+  for (const std::string& path : stale) {
+    std::error_code ec;
+    if (folders) std::filesystem::remove_all(path, ec);  // removes links themselves, never follows them
+    else if (::unlink(path.c_str()) != 0) ec.assign(errno, std::generic_category());
+    if (!ec) ++removed;
+  }
   return removed;
 }
 
@@ -204,6 +214,38 @@ int RemoveStaleAsideFiles(const std::string& folder) {
     }
     return MarkedProcess(name, true);
   });
+}
+
+int CreateMarkedFolder(const std::string& parent, const std::string& stem, std::string& name) {
+  RemoveStaleMarkedFolders(parent, stem);
+  // A name of this process's number may still lie there from a killed process that had the
+  // same number; the next counter gives another name.
+  constexpr int kTries = 100;
+  int error = EEXIST;
+  for (int i = 0; i < kTries && error == EEXIST; ++i) {
+    name = AsideFileName(parent + stem);
+    if (::mkdir(name.c_str(), 0700) == 0) {
+      name += '/';
+      return 0;
+    }
+    error = errno;
+  }
+  name.clear();
+  return error;
+}
+
+int RemoveStaleMarkedFolders(const std::string& parent, const std::string& stem) {
+  std::string path = parent;
+  if (!path.empty() && path.back() != '/') path += '/';
+  const std::string prefix = stem + ".~";
+  return RemoveStaleMarked(
+      path,
+      [&](std::string_view name) {
+        if (name.substr(0, prefix.size()) != prefix || name.find(".~", prefix.size()) != std::string_view::npos)
+          return std::string_view();
+        return MarkedProcess(name, false);
+      },
+      true);
 }
 
 namespace {

@@ -48,6 +48,16 @@ int CreateAsideFile(const std::string& target, std::string& name, mode_t mode = 
 // process is gone. Files of other users, of running processes and of this one stay. Returns
 // how many went.
 int RemoveStaleAsideFiles(const std::string& folder);
+// Makes a new folder "<parent><stem>.~<pid>_<n>" (`parent` ends with "/"; mode 0700, so it is
+// the user's alone) for what this process keeps while it runs, and sets `name` to it with a
+// trailing "/"; 0, or the system's error number (and `name` empty). The process number in the
+// name tells a later run what a killed one left: what earlier runs killed half-way left there
+// under the same stem goes first (RemoveStaleMarkedFolders).
+int CreateMarkedFolder(const std::string& parent, const std::string& stem, std::string& name);
+// Removes from `parent` the folders "<stem>.~<pid>_<n>" that runs killed half-way left there,
+// with all they hold: the calling user's whose process is gone. Folders of other users, of
+// running processes and of this one stay, and links are never followed. Returns how many went.
+int RemoveStaleMarkedFolders(const std::string& parent, const std::string& stem);
 // True when `digits`, a decimal process id from a temporary file's name, names a process that is
 // gone, so what it marked was left by a killed run; false for anything else, for this process
 // and for a process that may still be at work.

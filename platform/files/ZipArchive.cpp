@@ -62,7 +62,7 @@ std::string ReasonOf(zip_error_t* error) {
   }
   std::string reason = text ? text : zip_error_strerror(error);
   if (text && zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
-    reason += std::string(" (") + std::strerror(zip_error_code_system(error)) + ")";
+    reason += " (" + SystemReason(zip_error_code_system(error)) + ")";
   return reason;
 }
 
@@ -112,7 +112,7 @@ class AsideFile {
 public:
   explicit AsideFile(const std::string& path) : FPath(path), FTemp(path + ".XXXXXX") {
     FFd = ::mkstemp(FTemp.data());
-    if (FFd < 0) throw EZipError("不能创建文件 " + path + ": " + std::strerror(errno));
+    if (FFd < 0) throw EZipError("不能创建文件 " + path + ": " + SystemReason(errno));
   }
   ~AsideFile() {
     if (FFd >= 0) ::close(FFd);
@@ -122,7 +122,7 @@ public:
     while (size > 0) {
       ssize_t n = ::write(FFd, data, size);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw EZipError("不能写文件 " + FPath + ": " + std::strerror(errno));
+      if (n <= 0) throw EZipError("不能写文件 " + FPath + ": " + SystemReason(errno));
       data += n;
       size -= static_cast<size_t>(n);
     }
@@ -132,7 +132,7 @@ public:
     int rc = ::close(FFd);
     FFd = -1;
     if (rc != 0 || ::rename(FTemp.c_str(), FPath.c_str()) != 0)
-      throw EZipError("不能写文件 " + FPath + ": " + std::strerror(errno));
+      throw EZipError("不能写文件 " + FPath + ": " + SystemReason(errno));
     FDone = true;
   }
 
@@ -389,12 +389,12 @@ void ZipArchive::ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxByt
   uint64_t total = 0;
   if (!slot.FilePath.empty()) {
     int fd = ::open(slot.FilePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) RaiseEntryError(slot, std::strerror(errno));
+    if (fd < 0) RaiseEntryError(slot, SystemReason(errno));
     auto closer = ScopeExit([fd] { ::close(fd); });
     for (;;) {
       ssize_t n = ::read(fd, buffer.data(), buffer.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) RaiseEntryError(slot, std::strerror(errno));
+      if (n < 0) RaiseEntryError(slot, SystemReason(errno));
       if (n == 0) return;
       total += static_cast<uint64_t>(n);
       if (total > maxBytes) tooLong();
@@ -519,12 +519,12 @@ void ZipArchive::ExtractAll(const std::string& folder, uint64_t maxEntryBytes,
       if (p == p.parent_path()) break;
     }
     fs::create_directories(dir, ec);
-    if (ec) throw EZipError("不能创建文件夹 " + dir.string() + ": " + ec.message());
+    if (ec) throw EZipError("不能创建文件夹 " + dir.string() + ": " + SystemReason(ec));
     made.insert(made.end(), missing.rbegin(), missing.rend());
   };
   makeFolders(ToLocalPath(folder));
   const fs::path root = fs::canonical(ToLocalPath(folder), ec);
-  if (ec) throw EZipError("不能创建文件夹 " + folder + ": " + ec.message());
+  if (ec) throw EZipError("不能创建文件夹 " + folder + ": " + SystemReason(ec));
   uint64_t total = 0;
   for (size_t i = 0; i < FLive.size(); ++i) {
     const Slot& slot = FSlots[FLive[i]];
@@ -742,7 +742,7 @@ void ZipArchive::Commit() {
   if (FLive.empty()) {
     // libzip removes an archive left without entries; the system keeps an empty archive.
     if (!WriteFileAtomic(FPath, std::string_view(kEmptyArchive, sizeof kEmptyArchive)))
-      throw EZipError("不能保存压缩文件 " + FPath + ": " + std::strerror(errno));
+      throw EZipError("不能保存压缩文件 " + FPath + ": " + SystemReason(errno));
   } else if (CompressPending(), zip_close(FHandle->Zip) != 0) {
     throw EZipError("不能保存压缩文件 " + FPath + ": " + ReasonOf(zip_get_error(FHandle->Zip)));
   } else {

@@ -1,11 +1,13 @@
 #include "platform/settings/IniFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -228,20 +230,57 @@ struct IniDoc {
   }
 };
 
-// One cached file: the parsed lines and the stamp of the version they came from.
+// A change of a file's content, true when it changed something.
+using IniChange = std::function<bool(IniDoc&)>;
+
+// The changes of a program's own files (FolderOnWrite::Made) that could not be saved, by file,
+// in their order: they hold for the rest of the process, made again on the content whenever
+// the file is read, until a save succeeds and stores them with the rest. Kept apart from the
+// cache, which lets files go.
+struct UnsavedChanges {
+  std::mutex Mutex;
+  std::unordered_map<std::string, std::vector<IniChange>> ByFile;
+
+  static UnsavedChanges& Of() {
+    static UnsavedChanges unsaved;
+    return unsaved;
+  }
+  void Keep(const std::string& path, IniChange change) {
+    std::lock_guard<std::mutex> guard(Mutex);
+    ByFile[path].push_back(std::move(change));
+  }
+  void Replay(const std::string& path, IniDoc& doc) {
+    std::lock_guard<std::mutex> guard(Mutex);
+    if (auto it = ByFile.find(path); it != ByFile.end())
+      for (const IniChange& change : it->second) change(doc);
+  }
+  void Saved(const std::string& path) {
+    std::lock_guard<std::mutex> guard(Mutex);
+    ByFile.erase(path);
+  }
+};
+
+// One cached file: the parsed lines and the stamp of the version they came from. A file that is
+// there but cannot be read reads as empty and is never saved over (Unreadable says why); it is
+// read again at each access until it can be.
 struct CachedIni {
   std::mutex Mutex;
   bool Loaded = false;
   FileStamp Stamp;
   IniDoc Doc;
+  int Unreadable = 0;
 
   void Refresh(const std::string& path) {
     if (Loaded && StampOf(path) == Stamp) return;
     FileStamp read;
+    errno = 0;
     auto bytes = ReadWholeFile(path, &read);
+    const int error = errno ? errno : EIO;
+    Unreadable = !bytes && error != ENOENT && ::access(path.c_str(), F_OK) == 0 ? error : 0;
     Doc.Load(bytes ? *bytes : std::string());
+    UnsavedChanges::Of().Replay(path, Doc);
     Stamp = bytes ? read : FileStamp{};
-    Loaded = true;
+    Loaded = Unreadable == 0;
   }
 };
 
@@ -279,32 +318,48 @@ int MakeFolderOf(const std::string& folder) {
 }
 
 // Runs a change on the current content of the file and saves it, under the folder lock that
-// all processes share (the folder made first when `makeFolder`); raises "Unable to write to
-// <file>: <the system's reason>" when it cannot be saved.
-template <class F>
-void ChangeFile(const std::string& path, bool makeFolder, F&& change) {
+// all processes share; raises "Unable to write to <file>: <the system's reason>" when it cannot
+// be saved, and never saves over a file that cannot be read. A program's own file (`own`) makes
+// its folder first, and keeps a change it could not save for the process (UnsavedChanges).
+void ChangeFile(const std::string& path, bool own, const IniChange& change) {
   auto entry = CacheEntry(path);
   std::lock_guard<std::mutex> guard(entry->Mutex);
   std::string folder = fs::path(path).parent_path().string();
   if (folder.empty()) folder = ".";
-  const int folderError = makeFolder ? MakeFolderOf(folder) : 0;
+  const int folderError = own ? MakeFolderOf(folder) : 0;
   errno = 0;
   FileLock lock(folder, FileLock::LockOn::Folder);
   if (!lock.Held() && folderError) errno = folderError;
-  bool saved = false;
+  int reason = lock.Held() ? 0 : errno ? errno : EIO;
+  bool unreadable = false;
   if (lock.Held()) {
     entry->Refresh(path);
-    if (!change(entry->Doc)) return;
-    errno = 0;
-    saved = WriteFileAtomic(path, entry->Doc.Save(), 0644);
+    if (entry->Unreadable) {
+      reason = entry->Unreadable;
+      unreadable = true;
+    } else {
+      if (!change(entry->Doc)) return;
+      errno = 0;
+      if (WriteFileAtomic(path, entry->Doc.Save(), 0644)) {
+        UnsavedChanges::Of().Saved(path);  // the content saved held them
+        entry->Stamp = StampOf(path);
+        return;
+      }
+      reason = errno ? errno : EIO;
+      entry->Loaded = false;  // read again, with the kept changes made on it
+    }
   }
-  if (!saved) {
-    const int reason = errno ? errno : EIO;
+  if (own) {
+    if (!lock.Held() || unreadable) {
+      entry->Refresh(path);
+      if (!change(entry->Doc)) return;
+    }
+    UnsavedChanges::Of().Keep(path, change);
+  } else {
     entry->Loaded = false;
-    throw EIniFileUnwritable("Unable to write to " + path + ": " + std::strerror(reason), path,
-                             std::strerror(reason));
   }
-  entry->Stamp = StampOf(path);
+  throw EIniFileUnwritable("Unable to write to " + path + ": " + SystemReason(reason), path, SystemReason(reason),
+                           unreadable);
 }
 
 // Reads the cached content, first brought up to date with the file when `look` (or when it
@@ -397,12 +452,13 @@ void IniFile::WriteString(std::string_view section, std::string_view ident,
     return line && line->HasValue && line->Value == value;
   };
   if (FReads == Reads::Once && ReadFile(FileName(), LookAtFile(), holds)) return;
-  ChangeFile(FileName(), FFolder == FolderOnWrite::Made, [&](IniDoc& doc) {
-    const IniLine* line = doc.FindKey(section, ident);
-    if (line && line->HasValue && line->Value == value) return false;
-    doc.SetValue(section, ident, value);
-    return true;
-  });
+  ChangeFile(FileName(), FFolder == FolderOnWrite::Made,
+             [section = std::string(section), ident = std::string(ident), value = std::string(value)](IniDoc& doc) {
+               const IniLine* line = doc.FindKey(section, ident);
+               if (line && line->HasValue && line->Value == value) return false;
+               doc.SetValue(section, ident, value);
+               return true;
+             });
 }
 
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view ident, int32_t def) {
@@ -439,11 +495,13 @@ void IniFile::ReadSectionValues(std::string_view section, std::vector<std::strin
 }
 
 void IniFile::EraseSection(std::string_view section) {
-  ChangeFile(FileName(), FFolder == FolderOnWrite::Made, [&](IniDoc& doc) { return doc.EraseSection(section); });
+  ChangeFile(FileName(), FFolder == FolderOnWrite::Made,
+             [section = std::string(section)](IniDoc& doc) { return doc.EraseSection(section); });
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view ident) {
-  ChangeFile(FileName(), FFolder == FolderOnWrite::Made, [&](IniDoc& doc) { return doc.DeleteKey(section, ident); });
+  ChangeFile(FileName(), FFolder == FolderOnWrite::Made, [section = std::string(section), ident = std::string(ident)](
+                                                           IniDoc& doc) { return doc.DeleteKey(section, ident); });
 }
 
 bool IniFile::SectionExists(std::string_view section) {

@@ -6,7 +6,10 @@
 //   ("..." or '...') around a value is removed. A key line without "=" is listed as a key
 //   but reads as missing.
 // - Every write goes to the file at once: the file is rewritten aside and renamed over the
-//   old one, under a lock on its folder shared by all processes. Lines the write does not
+//   old one, under a lock on its folder shared by all processes. A file that is there but
+//   cannot be read is never saved over. A program's own file (FolderOnWrite::Made) keeps what
+//   the process changed but could not save: the write raises, and the change holds in every
+//   later read of the process until a save succeeds. Lines the write does not
 //   touch keep their bytes; a missing file is created, a missing section is added at the end,
 //   a missing key after the last key of its section.
 // - Text is code page 936 unless the file starts with a UTF-8 byte order mark or is already
@@ -33,11 +36,12 @@ public:
   using Exception::Exception;
 };
 
-// The file system refused the write: the file and the system's reason travel with it.
+// The file system refused the write, or the file is there but cannot be read (`unreadable`: it
+// is never saved over): the file and the system's reason travel with it.
 class EIniFileUnwritable : public EIniFileException, public TUnwritableStore {
 public:
-  EIniFileUnwritable(const std::string& message, std::string file, std::string reason)
-      : EIniFileException(message), TUnwritableStore(std::move(file), std::move(reason)) {}
+  EIniFileUnwritable(const std::string& message, std::string file, std::string reason, bool unreadable = false)
+      : EIniFileException(message), TUnwritableStore(std::move(file), std::move(reason), unreadable) {}
 };
 
 // One INI file. Cheap to create; the parsed content is shared through the process-wide cache.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -94,6 +95,13 @@ const RegKey* FindKey(const RegKey& root, std::string_view path) {
 
 RegKey* FindKey(RegKey& root, std::string_view path) {
   return const_cast<RegKey*>(FindKey(static_cast<const RegKey&>(root), path));
+}
+
+// True when every part of `path` is a name the store can hold.
+bool ValidKeyPath(std::string_view path) {
+  for (std::string_view part : SplitKeyPath(path))
+    if (!ValidKeyName(part)) return false;
+  return true;
 }
 
 // The key at `path`, created with its missing parents; nullptr for a name the store cannot
@@ -346,16 +354,28 @@ private:
 
 // -- The store of one folder --------------------------------------------------------------------
 
+// What a change of a store came to: nothing to change, saved, or not saved (the store cannot be
+// written or read; WriteError and Unreadable tell why).
+enum class StoreChange { Unchanged, Saved, Unsaved };
+
 // One store file with its cached tree. Readers take the in-process lock only (a save replaces
 // the file in one rename, so a file on disk is always complete); writers also take the lock
 // file, reload, change and save, so concurrent writers of several processes lose nothing.
+// A store of the user's own settings keeps the changes it could not save for the rest of the
+// process: they hold in every read, over the file read again whenever it changes, and go into
+// the next save that succeeds.
 class RegistryStore {
 public:
-  RegistryStore(std::string folder, std::string_view fileName, mode_t fileMode)
+  // A change of the tree, true when it changed something; kept (by value) when it could not be
+  // saved.
+  using Change = std::function<bool(RegKey&)>;
+
+  RegistryStore(std::string folder, std::string_view fileName, mode_t fileMode, bool keepUnsaved)
       : FFolder(std::move(folder)),
         FFile(FFolder + "/" + std::string(fileName)),
         FLockFile(FFile + ".lock"),
-        FFileMode(fileMode) {}
+        FFileMode(fileMode),
+        FKeepUnsaved(keepUnsaved) {}
 
   template <class F>
   auto Read(F&& read) {
@@ -364,31 +384,34 @@ public:
     return read(static_cast<const RegKey&>(*FRoot));
   }
 
-  // Runs `change` on the current tree and saves it when `change` returns true. False when the
-  // store cannot be written (WriteError then tells why); the tree is then reloaded from disk at
-  // the next access.
-  template <class F>
-  bool Modify(F&& change) {
+  // Runs `change` on the current tree and saves it when `change` returns true. Unsaved when the
+  // store cannot be written (WriteError then tells why) or read (Unreadable); a store that keeps
+  // unsaved changes holds this one for the process, any other is read from disk again at the
+  // next access.
+  StoreChange Modify(const Change& change) {
     std::lock_guard<std::mutex> guard(FMutex);
     FWriteError.clear();
-    auto failed = [this] {
-      FWriteError = std::strerror(errno ? errno : EIO);
-      return false;
+    auto failed = [&] {
+      FWriteError = SystemReason(errno ? errno : EIO);
+      return KeepUnsaved(change);
     };
     errno = 0;
     if (!ForceDirectories(FFolder)) return failed();
     FileLock lock(FLockFile);
     if (!lock.Held()) return failed();
     Refresh();
-    if (!FUnreadable.empty()) return false;  // never written over: its settings would be lost
-    if (!change(*FRoot)) return true;
+    if (!FUnreadable.empty()) return KeepUnsaved(change);  // never written over: its settings would be lost
+    if (!change(*FRoot)) return StoreChange::Unchanged;
     errno = 0;
     if (!WriteFileAtomic(FFile, Serialize(*FRoot), FFileMode)) {
-      FLoaded = false;
-      return failed();
+      FWriteError = SystemReason(errno ? errno : EIO);
+      FLoaded = false;  // read again, with this change among the kept ones
+      if (FKeepUnsaved) FUnsaved.push_back(change);
+      return StoreChange::Unsaved;
     }
+    FUnsaved.clear();  // the tree saved held them
     FStamp = StampOf(FFile);
-    return true;
+    return StoreChange::Saved;
   }
 
   // The system's reason why the last change of this process could not be saved; empty when it
@@ -416,6 +439,21 @@ public:
   }
 
 private:
+  // A change that could not be saved: made on the tree and kept for the process when this store
+  // keeps unsaved changes.
+  StoreChange KeepUnsaved(const Change& change) {
+    if (!FKeepUnsaved) return StoreChange::Unsaved;
+    Refresh();
+    if (!change(*FRoot)) return StoreChange::Unchanged;
+    FUnsaved.push_back(change);
+    return StoreChange::Unsaved;
+  }
+
+  // The changes kept unsaved, made again on a tree read from the file.
+  void ReplayUnsaved() {
+    for (const Change& change : FUnsaved) change(*FRoot);
+  }
+
   void Refresh() {
     FileStamp now = StampOf(FFile);
     if (FLoaded && now == FStamp) return;
@@ -425,11 +463,12 @@ private:
     if (!text && errno != ENOENT && ::access(FFile.c_str(), F_OK) == 0) {
       // A file that is there but cannot be read reads as empty and is never saved over; it is
       // read again at each access until it can be.
-      std::string reason = std::strerror(errno ? errno : EIO);
+      std::string reason = SystemReason(errno ? errno : EIO);
       if (FUnreadable.empty())
         std::fprintf(stderr, "设置文件 %s 不能读取: %s\n", FFile.c_str(), reason.c_str());
       FUnreadable = reason;
       FRoot = std::make_unique<RegKey>();
+      ReplayUnsaved();
       FLoaded = false;
       return;
     }
@@ -445,12 +484,15 @@ private:
       root = std::make_unique<RegKey>();
     }
     FRoot = std::move(root);
+    ReplayUnsaved();
     FStamp = text ? read : FileStamp{};
     FLoaded = true;
   }
 
   std::string FFolder, FFile, FLockFile;
   mode_t FFileMode;
+  bool FKeepUnsaved;
+  std::vector<Change> FUnsaved;  // the changes that could not be saved, in their order
   std::mutex FMutex;
   bool FLoaded = false;
   FileStamp FStamp;
@@ -483,8 +525,8 @@ std::shared_ptr<RegistryStore> StoreOf(RegHive hive) {
   std::lock_guard<std::mutex> guard(mutex);
   auto& store = stores[folder + "/" + std::string(StoreFileName(hive))];
   if (!store)
-    store = std::make_shared<RegistryStore>(folder, StoreFileName(hive),
-                                            hive == RegHive::CurrentUser ? 0600 : 0644);
+    store = std::make_shared<RegistryStore>(folder, StoreFileName(hive), hive == RegHive::CurrentUser ? 0600 : 0644,
+                                            hive == RegHive::CurrentUser);
   return store;
 }
 
@@ -543,15 +585,12 @@ bool Registry::KeyExists(std::string_view path) {
 }
 
 bool Registry::CreateKey(std::string_view path) {
-  if (FReadOnly) return false;
   std::string full = FullPath(path);
-  bool valid = true;
-  bool saved = Store().Modify([&](RegKey& root) {
+  if (FReadOnly || !ValidKeyPath(full)) return false;
+  return Store().Modify([full](RegKey& root) {
     if (FindKey(root, full)) return false;
-    valid = EnsureKey(root, full) != nullptr;
-    return valid;
-  });
-  return saved && valid;
+    return EnsureKey(root, full) != nullptr;
+  }) != StoreChange::Unsaved;
 }
 
 bool Registry::DeleteKey(std::string_view path) {
@@ -559,14 +598,11 @@ bool Registry::DeleteKey(std::string_view path) {
   std::string full = FullPath(path);
   auto parts = SplitKeyPath(full);
   if (parts.empty()) return false;
-  bool existed = false;
-  bool saved = Store().Modify([&](RegKey& root) {
-    std::string parentPath(full.substr(0, full.size() - parts.back().size()));
+  return Store().Modify([parentPath = full.substr(0, full.size() - parts.back().size()),
+                         child = Fold(parts.back())](RegKey& root) {
     RegKey* parent = FindKey(root, parentPath);
-    existed = parent && parent->Children.erase(Fold(parts.back())) > 0;
-    return existed;
-  });
-  return saved && existed;
+    return parent && parent->Children.erase(child) > 0;
+  }) == StoreChange::Saved;
 }
 
 std::vector<std::string> Registry::GetKeyNames() {
@@ -649,17 +685,18 @@ std::string Registry::ReadBinaryData(std::string_view name) {
 
 void Registry::WriteValue(const std::string& keyPath, std::string_view name, RegDataType type,
                           std::string_view data) {
-  bool valid = !FReadOnly;
-  bool saved = valid && Store().Modify([&](RegKey& root) {
-    RegKey* key = EnsureKey(root, keyPath);
-    valid = key != nullptr;
-    if (!valid) return false;
-    const RegValue* old = key->FindValue(name);
-    if (old && old->Type == type && old->Data == data) return false;
-    key->SetValue(name, type, data);
-    return true;
-  });
-  if (!saved && valid) {
+  const bool valid = !FReadOnly && ValidKeyPath(keyPath);
+  const StoreChange done = !valid ? StoreChange::Unchanged
+                                  : Store().Modify([keyPath, name = std::string(name), type,
+                                                    data = std::string(data)](RegKey& root) {
+                                      RegKey* key = EnsureKey(root, keyPath);
+                                      if (!key) return false;
+                                      const RegValue* old = key->FindValue(name);
+                                      if (old && old->Type == type && old->Data == data) return false;
+                                      key->SetValue(name, type, data);
+                                      return true;
+                                    });
+  if (done == StoreChange::Unsaved) {
     std::string reason = Store().Unreadable();
     if (!reason.empty())
       throw ERegistryStoreUnreadable("设置文件 " + Store().File() + " 不能读取, 不能保存 '" + std::string(name) +
@@ -671,7 +708,7 @@ void Registry::WriteValue(const std::string& keyPath, std::string_view name, Reg
                                        "': " + reason,
                                    Store().File(), reason);
   }
-  if (!saved || !valid)
+  if (done == StoreChange::Unsaved || !valid)
     throw ERegistryException("Failed to set data for '" + std::string(name) + "'");
 }
 
@@ -693,13 +730,10 @@ void Registry::WriteBinaryData(std::string_view name, std::string_view bytes) {
 
 bool Registry::DeleteValue(std::string_view name) {
   if (FReadOnly) return false;
-  bool existed = false;
-  bool saved = Store().Modify([&](RegKey& root) {
-    RegKey* key = FindKey(root, FCurrentPath);
-    existed = key && key->RemoveValue(name);
-    return existed;
-  });
-  return saved && existed;
+  return Store().Modify([path = FCurrentPath, name = std::string(name)](RegKey& root) {
+    RegKey* key = FindKey(root, path);
+    return key && key->RemoveValue(name);
+  }) == StoreChange::Saved;
 }
 
 int32_t ReadRegDWord(RegHive hive, std::string_view keyPath, std::string_view name,
@@ -797,10 +831,9 @@ void RegIniFile::EraseSection(std::string_view section) { Registry::DeleteKey(se
 
 void RegIniFile::DeleteKey(std::string_view section, std::string_view ident) {
   if (ReadOnly()) return;
-  std::string path = FullPath(section);
-  Store().Modify([&](RegKey& root) {
+  Store().Modify([path = FullPath(section), name = std::string(ident)](RegKey& root) {
     RegKey* key = FindKey(root, path);
-    return key && key->RemoveValue(ident);
+    return key && key->RemoveValue(name);
   });
 }
 

@@ -36,6 +36,9 @@
 // that cannot be read, reads as empty and is never saved over: every write to it raises
 // ERegistryStoreUnreadable naming the file and line (RegistryStoreFault tells it without a
 // write), until the file is corrected. The file is parsed again when it changes.
+// The current user's store keeps what this process changed but could not save (a file that
+// cannot be read or written): the change raises as above, and holds for every later read of the
+// process, until a save succeeds and stores it with the rest.
 #pragma once
 
 #include <cstdint>

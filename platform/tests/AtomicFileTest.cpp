@@ -1,6 +1,7 @@
 #include "platform/files/AtomicFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,16 @@
 using namespace platform;
 using namespace testing_support;
 
+namespace {
+
+// A name a killed writer may have left in a folder, and whether the clean-up is to take it.
+struct TLeftName {
+  std::string name;
+  bool removed;
+};
+
+}  // namespace
+
 // A save killed half-way leaves "<name>.~<pid>_<n>" beside the file. The first save of the file
 // in a later process removes those whose process is gone, and nothing else.
 TEST(AtomicFile, TheFirstSaveRemovesWhatKilledSavesLeftBehind) {
@@ -20,11 +31,7 @@ TEST(AtomicFile, TheFirstSaveRemovesWhatKilledSavesLeftBehind) {
   const std::string file = dir / "工程.ZWQ";
   const std::string self = std::to_string(::getpid());
   const std::string gone = "99999999";  // above any process number
-  struct Case {
-    std::string name;
-    bool removed;
-  };
-  const Case cases[] = {
+  const TLeftName cases[] = {
       {"工程.ZWQ.~" + gone + "_0", true},
       {"工程.ZWQ.~" + gone + "_17", true},
       {"工程.ZWQ.~1_0", false},           // process 1 is alive
@@ -34,11 +41,11 @@ TEST(AtomicFile, TheFirstSaveRemovesWhatKilledSavesLeftBehind) {
       {"工程.ZWQ.~tmp", false},
       {"其他.ZWQ.~" + gone + "_0", false},  // another file's
   };
-  for (const Case& c : cases) WriteTextFile(dir / c.name, "partial");
+  for (const TLeftName& c : cases) WriteTextFile(dir / c.name, "partial");
   std::filesystem::create_directory(dir / ("工程.ZWQ.~" + gone + "_9"));  // not a file: kept
 
   ASSERT_TRUE(WriteFileAtomic(file, "new"));
-  for (const Case& c : cases) EXPECT_EQ(!std::filesystem::exists(dir / c.name), c.removed) << c.name;
+  for (const TLeftName& c : cases) EXPECT_EQ(!std::filesystem::exists(dir / c.name), c.removed) << c.name;
   EXPECT_TRUE(std::filesystem::is_directory(dir / ("工程.ZWQ.~" + gone + "_9")));
   EXPECT_EQ(ReadTextFile(file), "new");
 
@@ -74,11 +81,7 @@ TEST(AtomicFile, AsideFilesOfGoneProcessesGoAndNothingElse) {
   TempFolder dir;
   const std::string self = std::to_string(::getpid());
   const std::string gone = "99999999";
-  struct Case {
-    std::string name;
-    bool removed;
-  };
-  const Case cases[] = {
+  const TLeftName cases[] = {
       {"报表.pdf.~" + gone + "_0", true},
       {"报表.~" + gone + "_3.xlsx", true},
       {"报表.~" + gone + "_3.xlsx.Ab12Cd", true},  // the zip library's temporary of it
@@ -94,7 +97,7 @@ TEST(AtomicFile, AsideFilesOfGoneProcessesGoAndNothingElse) {
       {".gsf-save-AbC123", false},            // no mark ties it to this program
       {"~" + gone + "_0", false},
   };
-  for (const Case& c : cases) WriteTextFile(dir / c.name, "partial");
+  for (const TLeftName& c : cases) WriteTextFile(dir / c.name, "partial");
   std::filesystem::create_directory(dir / ("目录.~" + gone + "_1"));
   // Another user's file: left to its owner (only root can make one here).
   const std::string foreign = "他人.pdf.~" + gone + "_0";
@@ -102,7 +105,7 @@ TEST(AtomicFile, AsideFilesOfGoneProcessesGoAndNothingElse) {
   const bool chowned = ::geteuid() == 0 && ::chown((dir / foreign).c_str(), 65534, 65534) == 0;
 
   EXPECT_EQ(RemoveStaleAsideFiles(dir.Path()), 5 + (chowned ? 0 : 1));
-  for (const Case& c : cases) EXPECT_EQ(!std::filesystem::exists(dir / c.name), c.removed) << c.name;
+  for (const TLeftName& c : cases) EXPECT_EQ(!std::filesystem::exists(dir / c.name), c.removed) << c.name;
   EXPECT_TRUE(std::filesystem::is_directory(dir / ("目录.~" + gone + "_1")));
   if (chowned) {
     EXPECT_TRUE(std::filesystem::exists(dir / foreign));
@@ -149,4 +152,55 @@ TEST(AtomicFile, AsideNamesKeepTheExtensionWhenAskedAndNeverMeetAFile) {
   EXPECT_EQ(CreateAsideFile(dir / "missing/报表.pdf", name), -1);
   EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(name, "");
+}
+
+// A run's own folder ("<stem>.~<pid>_<n>", the user's alone) and what runs killed half-way left:
+// making the next one removes the folders of the stem whose process is gone, with what they hold,
+// and nothing else: not a running process's, not this one's, not another stem's, not a file of
+// such a name, not another user's, and nothing a link inside points to.
+TEST(AtomicFile, AKilledRunsFolderGoesWhenTheNextRunMakesItsOwn) {
+  namespace fs = std::filesystem;
+  TempFolder tmp, outside;
+  const std::string parent = tmp.Path() + "/";
+  const std::string self = std::to_string(::getpid());
+  const std::string gone = "99999999";
+  WriteTextFile(outside / "keep.txt", "keep");
+  const TLeftName cases[] = {
+      {"batch-export.~" + gone + "_0", true},
+      {"batch-export.~" + gone + "_12", true},
+      {"batch-export.~1_0", false},           // process 1 is alive
+      {"batch-export.~" + self + "_7", false},  // this process's own
+      {"batch-export-AbC123", false},         // no process in its name
+      {"bid-dump.~" + gone + "_0", false},     // another stem's
+      {"batch-export.~" + gone + "_x", false},
+  };
+  for (const TLeftName& c : cases) {
+    fs::create_directories(tmp / (c.name + "/sub"));
+    WriteTextFile(tmp / (c.name + "/sub/招标控制价.ZWQ"), "bid");
+    fs::create_directory_symlink(outside.Path(), tmp / (c.name + "/link"));
+  }
+  WriteTextFile(tmp / ("batch-export.~" + gone + "_3"), "a file, not a run's folder");
+  const std::string foreign = "batch-export.~" + gone + "_4";
+  fs::create_directory(tmp / foreign);
+  const bool chowned = ::geteuid() == 0 && ::chown((tmp / foreign).c_str(), 65534, 65534) == 0;
+
+  std::string made;
+  ASSERT_EQ(CreateMarkedFolder(parent, "batch-export", made), 0);
+  EXPECT_TRUE(made.starts_with(parent + "batch-export.~" + self + "_")) << made;
+  EXPECT_EQ(made.back(), '/');
+  struct stat info {};
+  ASSERT_EQ(::stat(made.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  for (const TLeftName& c : cases) EXPECT_EQ(!fs::exists(tmp / c.name), c.removed) << c.name;
+  EXPECT_TRUE(fs::is_regular_file(tmp / ("batch-export.~" + gone + "_3")));
+  EXPECT_EQ(fs::exists(tmp / foreign), chowned) << "another user's folder is left to its owner";
+  EXPECT_EQ(ReadTextFile(outside / "keep.txt"), "keep") << "links inside are not followed";
+
+  std::string second;
+  ASSERT_EQ(CreateMarkedFolder(parent, "batch-export", second), 0);
+  EXPECT_NE(second, made) << "each run of a process its own folder";
+  EXPECT_TRUE(fs::is_directory(made)) << "this process's folder stays";
+  std::string none;
+  EXPECT_EQ(CreateMarkedFolder(parent + "missing/", "batch-export", none), ENOENT);
+  EXPECT_EQ(none, "");
 }

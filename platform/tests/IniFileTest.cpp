@@ -153,7 +153,7 @@ TEST_F(IniFileTest, WriteFailuresRaiseAndLeaveTheFile) {
     missingFolder.WriteString("S", "k", "v");
     ADD_FAILURE();
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + FDir / "no/such/folder/x.ini" + ": No such file or directory");
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + FDir / "no/such/folder/x.ini" + ": 没有那个文件或目录");
   }
   WriteTextFile(FPath, "[S]\nk=v\n");
   IniFile ini(FPath);
@@ -205,11 +205,73 @@ TEST_F(IniFileTest, AProgramsOwnFileMakesItsFolderWhenFirstWritten) {
         ini.WriteString("PRINTER1", "ORI", "L");
         ADD_FAILURE() << "written over a file";
       } catch (const EIniFileException& e) {
-        EXPECT_NE(std::string(e.what()).find("Not a directory"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("不是目录"), std::string::npos) << e.what();
       }
       EXPECT_EQ(ReadTextFile(folder), c.inPlace);
     }
   }
+}
+
+// A program's own file that cannot be saved (its folder cannot be made: a file stands where a
+// parent belongs) keeps the process's changes: each write raises naming the file and the
+// system's reason, and every object over the file reads the change, a deleted section too. A
+// file of anyone else keeps nothing.
+TEST_F(IniFileTest, AProgramsOwnFileKeepsWhatItCouldNotSaveForTheProcess) {
+  WriteTextFile(FDir / "blocker", "");
+  const std::string own = FDir / "blocker/Velmoran/Program/Program.INI";
+  IniFile ini(own, IniFile::FolderOnWrite::Made);
+  try {
+    ini.WriteString("Colors", "ColorA", "FF0000");
+    ADD_FAILURE() << "saved";
+  } catch (const EIniFileUnwritable& e) {
+    EXPECT_EQ(e.File(), own);
+    EXPECT_EQ(e.Reason(), "不是目录");
+    EXPECT_FALSE(e.Unreadable());
+  }
+  EXPECT_THROW(ini.WriteString("Gone", "k", "v"), EIniFileUnwritable);
+  EXPECT_THROW(ini.EraseSection("Gone"), EIniFileUnwritable);
+  IniFile other(own);
+  EXPECT_EQ(other.ReadString("Colors", "ColorA", ""), "FF0000");
+  EXPECT_FALSE(other.SectionExists("Gone"));
+
+  const std::string foreign = FDir / "blocker/Other/Other.INI";
+  IniFile plain(foreign);
+  EXPECT_THROW(plain.WriteString("S", "k", "v"), EIniFileUnwritable);
+  EXPECT_EQ(IniFile(foreign).ReadString("S", "k", "none"), "none");
+}
+
+// A file that is there but cannot be read (another tool's rights) reads as empty and is never
+// saved over, own or not: the write raises saying it cannot be read; readable again, the file
+// has every setting it had, and an own file's change of the run is saved with them.
+TEST_F(IniFileTest, AnUnreadableFileIsNeverSavedOver) {
+  const std::string own = FDir / "own/Program.INI";
+  std::filesystem::create_directories(FDir / "own");
+  WriteTextFile(own, "[S]\nkeep=1\n");
+  WriteTextFile(FPath, "[S]\nkeep=1\n");
+  EXPECT_EXIT(
+      {
+        BecomeNobodyOwning(FDir.Path());
+        for (const std::string& file : {own, FPath}) {
+          ::chmod(file.c_str(), 0200);
+          IniFile ini(file, file == own ? IniFile::FolderOnWrite::Made : IniFile::FolderOnWrite::MustExist);
+          if (ini.ReadString("S", "keep", "none") != "none") std::_Exit(4);
+          try {
+            ini.WriteString("S", "new", "2");
+            std::_Exit(5);
+          } catch (const EIniFileUnwritable& e) {
+            if (!e.Unreadable() || e.Reason() != "权限不够") std::_Exit(6);
+          }
+          ::chmod(file.c_str(), 0600);
+          IniFile again(file);
+          if (again.ReadString("S", "keep", "") != "1") std::_Exit(7);
+          if (again.ReadString("S", "new", "none") != (file == own ? "2" : "none")) std::_Exit(8);
+          again.WriteString("S", "more", "3");
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadTextFile(own), "[S]\nkeep=1\nnew=2\nmore=3\n");
+  EXPECT_EQ(ReadTextFile(FPath), "[S]\nkeep=1\nmore=3\n");
 }
 
 TEST_F(IniFileTest, AChangedFileIsReloaded) {

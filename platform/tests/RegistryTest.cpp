@@ -159,25 +159,29 @@ TEST_F(RegistryTest, BrokenLinesNameFileAndLineAndTheFileIsKept) {
       "\"a\"=sz:\"x\" more", "\"a\"=sz:\"\\q\"",       "\"a\"=sz:\"\\x4\"",
       "a=sz:\"x\"",          "\"a\" sz:\"x\"",         "\"a\"=sz",
   };
-  std::filesystem::create_directories(FFolders.Root / "config/Velmoran");
   for (const char* line : broken) {
+    // A store of its own for each line: what a refused write changed holds for the process.
+    TempUserFolders folders;
+    std::filesystem::create_directories(folders.Root / "config/Velmoran");
+    const std::string file = folders.Root / "config/Velmoran/registry.conf";
     const std::string text = std::string("[K]\n\"b\"=sz:\"kept\"\n") + line + "\n";
-    WriteTextFile(UserStoreFile(), text);
+    WriteTextFile(file, text);
     Registry reg;
     EXPECT_FALSE(reg.KeyExists("K")) << "read as empty: " << line;
-    EXPECT_EQ(RegistryStoreFault(RegHive::CurrentUser).rfind(UserStoreFile() + " 第3行: ", 0), 0u)
+    EXPECT_EQ(RegistryStoreFault(RegHive::CurrentUser).rfind(file + " 第3行: ", 0), 0u)
         << RegistryStoreFault(RegHive::CurrentUser);
     EXPECT_FALSE(reg.OpenKey("\\K", true)) << "creating the key is a write";
     try {
       reg.WriteString("b", "lost?");
       ADD_FAILURE() << "written over: " << line;
     } catch (const ERegistryStoreUnreadable& e) {
-      EXPECT_NE(std::string(e.what()).find(UserStoreFile() + " 第3行: "), std::string::npos) << e.what();
-      EXPECT_EQ(e.File(), UserStoreFile());
+      EXPECT_NE(std::string(e.what()).find(file + " 第3行: "), std::string::npos) << e.what();
+      EXPECT_EQ(e.File(), file);
       EXPECT_TRUE(e.Unreadable());
     }
-    EXPECT_EQ(ReadTextFile(UserStoreFile()), text) << "the file stays as it is";
+    EXPECT_EQ(ReadTextFile(file), text) << "the file stays as it is";
   }
+  std::filesystem::create_directories(FFolders.Root / "config/Velmoran");
   WriteTextFile(UserStoreFile(), "\"a\"=sz:\"x\"\n");
   EXPECT_FALSE(Registry().KeyExists("K"));
   EXPECT_NE(RegistryStoreFault(RegHive::CurrentUser).find(" 第1行: "), std::string::npos);
@@ -248,33 +252,104 @@ TEST_F(RegistryTest, AnUnreadableStoreIsNeverWrittenOver) {
   // In a child process without root's rights, so the file really cannot be read.
   EXPECT_EXIT(
       {
-        if (::getuid() == 0) {
-          for (auto& e : std::filesystem::recursive_directory_iterator(FFolders.Root.Path()))
-            if (::lchown(e.path().c_str(), 65534, 65534) != 0) std::_Exit(3);
-          if (::chown(FFolders.Root.Path().c_str(), 65534, 65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
-        }
+        BecomeNobodyOwning(FFolders.Root.Path());
         ::chmod(file.c_str(), 0200);
         Registry reg;
         if (reg.OpenKey("\\Other", true)) std::_Exit(4);  // creating a key is a write
-        reg.OpenKey("\\K", false);
+        RegIniFile settings("\\", RegHive::CurrentUser);
         std::string message;
         try {
-          reg.WriteString("A", "lost?");
+          settings.WriteString("K", "A", "changed in the run");
         } catch (const ERegistryException& e) {
           message = e.what();
         }
         if (message.find("不能读取") == std::string::npos) std::_Exit(5);
+        if (settings.ReadString("K", "A", "") != "changed in the run") std::_Exit(8);  // holds for the run
         ::chmod(file.c_str(), 0600);
-        // Readable again: the old settings are all there and writes work.
+        // Readable again: the old settings are all there, with the run's change, and writes
+        // work, saving that change too.
         Registry again;
         if (!again.OpenKey("\\K", false) || again.ReadString("B") != "also") std::_Exit(6);
         again.WriteString("C", "new");
-        std::_Exit(again.ReadString("A") == "keep" ? 0 : 7);
+        std::_Exit(again.ReadString("A") == "changed in the run" ? 0 : 7);
       },
       ::testing::ExitedWithCode(0), "不能读取");
   const std::string after = ReadTextFile(file);
-  for (const char* kept : {"\"A\"=sz:\"keep\"", "\"B\"=sz:\"also\"", "\"C\"=sz:\"new\""})
+  for (const char* kept : {"\"A\"=sz:\"changed in the run\"", "\"B\"=sz:\"also\"", "\"C\"=sz:\"new\""})
     EXPECT_NE(after.find(kept), std::string::npos) << kept << " in\n" << after;
+}
+
+// What the user changes while the store cannot be saved (a file that does not parse, a folder
+// that cannot be written) holds for the rest of the process: the write raises once per change
+// as before and the file stays as it is, but every handle reads the change, also after the
+// file changed on disk, a deletion holds too, and the next save that succeeds stores the
+// changes with the rest. The machine's store, which a user may not write, keeps nothing.
+TEST_F(RegistryTest, AChangeTheStoreCannotSaveHoldsForTheProcess) {
+  std::filesystem::create_directories(FFolders.Root / "config/Velmoran");
+  const std::string garbage = "\"VirtualPrinter\"=dword:1\n\x01\x7f garbage\n";
+  WriteTextFile(UserStoreFile(), garbage);
+  {
+    RegIniFile program("\\Software\\Velmoran\\LumtrexPrinter", RegHive::CurrentUser);
+    EXPECT_THROW(program.WriteString("System\\Print", "OutExcelNumString", "0"), ERegistryStoreUnreadable);
+    EXPECT_THROW(program.WriteString("System\\Print", "Other", "1"), ERegistryStoreUnreadable);
+    program.DeleteKey("System\\Print", "Other");
+  }
+  auto read = [](const std::string& name) {
+    return ReadRegSz(RegHive::CurrentUser, "Software\\Velmoran\\LumtrexPrinter\\System\\Print", name, "none");
+  };
+  EXPECT_EQ(read("OutExcelNumString"), "0") << "another handle reads the change";
+  EXPECT_EQ(read("Other"), "none") << "the deletion holds";
+  EXPECT_EQ(ReadTextFile(UserStoreFile()), garbage) << "the file is never saved over";
+  // Still damaged after another tool touched it: read again, with the change.
+  WriteTextFile(UserStoreFile(), garbage + "more garbage\n");
+  EXPECT_EQ(read("OutExcelNumString"), "0");
+  // Corrected: the file's own settings and the change, which the next save stores.
+  WriteTextFile(UserStoreFile(), "[Software\\Velmoran\\LumtrexPrinter\\System]\n\"Tips\"=sz:\"1\"\n");
+  EXPECT_EQ(read("OutExcelNumString"), "0");
+  EXPECT_EQ(ReadRegSz(RegHive::CurrentUser, "Software\\Velmoran\\LumtrexPrinter\\System", "Tips", ""), "1");
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Velmoran\\LumtrexPrinter\\System", false));
+  reg.WriteString("Saved", "yes");
+  const std::string saved = ReadTextFile(UserStoreFile());
+  EXPECT_NE(saved.find("\"OutExcelNumString\"=sz:\"0\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"Tips\"=sz:\"1\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"Saved\"=sz:\"yes\""), std::string::npos) << saved;
+
+  // A machine store that cannot be written keeps nothing.
+  WriteTextFile(FFolders.Root / "blocker", "");
+  ScopedEnv machine("VELMORAN_MACHINE_DIR", FFolders.Root / "blocker/velmoran");
+  RegIniFile writer("\\Software", RegHive::LocalMachine);
+  EXPECT_THROW(writer.WriteString("X", "x", "y"), ERegistryException);
+  EXPECT_EQ(ReadRegSz(RegHive::LocalMachine, "Software\\X", "x", "d"), "d");
+}
+
+// The same for a store whose folder the user may not write (a read-only data folder, a full
+// disk): the change raises naming the file and the system's reason, and holds for the process.
+TEST_F(RegistryTest, AChangeAReadOnlyStoreCannotSaveHoldsForTheProcess) {
+  {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\K", true));
+    reg.WriteString("A", "old");
+  }
+  const std::string folder = FFolders.Root / "config/Velmoran";
+  const std::string before = ReadTextFile(UserStoreFile());
+  EXPECT_EXIT(
+      {
+        BecomeNobodyOwning(FFolders.Root.Path());
+        ::chmod(folder.c_str(), 0500);
+        RegIniFile reg("\\", RegHive::CurrentUser);
+        try {
+          reg.WriteString("K", "A", "new");
+          std::_Exit(4);
+        } catch (const ERegistryStoreReadOnly& e) {
+          if (std::string(e.what()).find("权限不够") == std::string::npos) std::_Exit(5);
+        }
+        Registry other;
+        other.OpenKeyReadOnly("\\K");
+        std::_Exit(other.ReadString("A") == "new" ? 0 : 6);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadTextFile(UserStoreFile()), before);
 }
 
 TEST_F(RegistryTest, ControlCharactersInKeyNamesAreRefused) {

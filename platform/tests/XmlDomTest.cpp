@@ -94,6 +94,33 @@ TEST(XmlDom, KeepsWhitespaceNodesAndReadsNestedText) {
   }
 }
 
+// What a parse failure says, in the program's words: a text cut short (an element or a tag still
+// open where the text ends), an empty text, and what is wrong where, for text and for bytes.
+TEST(XmlDom, ParseErrorsSayWhatIsWrongAndWhere) {
+  const struct {
+    std::string Bytes;
+    std::string Message;
+  } cases[] = {
+      {"", "XML文件是空的"},
+      {"  \r\n", "XML格式错误：没有根元素"},
+      {"<单位工程><分部分项清单>", "XML数据不完整：在末尾中断"},
+      {"<单位工程><分部分项清单 名称=\"土方", "XML数据不完整：在末尾中断"},
+      {"<a><b></c></b></a>", "XML格式错误：起始标记与结束标记不匹配，在第9字节"},
+      {"<a <<>> x</a>", "XML格式错误：起始标记有误，在第4字节"},
+      {"<?xml version=\"1.0\"?><a>\xC0</a>", "XML格式错误：不是UTF-8编码的文字，在第25字节"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    XmlDocument doc;
+    try {
+      doc.LoadBytes(c.Bytes);
+      ADD_FAILURE() << "loaded";
+    } catch (const EXmlParseError& e) {
+      EXPECT_EQ(std::string(e.what()), c.Message);
+    }
+  }
+}
+
 TEST(XmlDom, ParseErrorsRaiseWithOffsetAndLeaveTheDocumentEmpty) {
   XmlDocument doc;
   doc.LoadText("<a/>");

@@ -1052,9 +1052,43 @@ XmlNode XmlDocument::DocumentElement() const noexcept {
 
 namespace {
 
-[[noreturn]] void RaiseParseError(const pugi::xml_parse_result& r) {
-  throw EXmlParseError(std::string("XML parse error: ") + r.description() + " at offset " + std::to_string(r.offset),
-                       static_cast<size_t>(r.offset));
+// What a parse status says is wrong, in the words of the program's messages.
+std::string_view ParseStatusText(pugi::xml_parse_status status) {
+  switch (status) {
+    case pugi::status_ok: return "没有错误";
+    case pugi::status_file_not_found: return "文件不存在";
+    case pugi::status_io_error: return "读文件出错";
+    case pugi::status_out_of_memory: return "内存不足";
+    case pugi::status_internal_error: return "内部错误";
+    case pugi::status_unrecognized_tag: return "无法识别的标记";
+    case pugi::status_bad_pi: return "处理指令有误";
+    case pugi::status_bad_comment: return "注释有误";
+    case pugi::status_bad_cdata: return "CDATA段有误";
+    case pugi::status_bad_doctype: return "文档类型声明有误";
+    case pugi::status_bad_pcdata: return "文本有误";
+    case pugi::status_bad_start_element: return "起始标记有误";
+    case pugi::status_bad_attribute: return "属性有误";
+    case pugi::status_bad_end_element: return "结束标记有误";
+    case pugi::status_end_element_mismatch: return "起始标记与结束标记不匹配";
+    case pugi::status_append_invalid_root: return "不能附加的节点";
+    case pugi::status_no_document_element: return "没有根元素";
+  }
+  return "格式错误";
+}
+
+// A parse of `text` that failed: what is wrong and where. A parse that failed where no whole tag
+// follows (it ran to the end with an element still open, or stopped in the last tag, which the
+// text ends inside) met a text cut short; an empty text (or one of blanks alone) holds no
+// document.
+[[noreturn]] void RaiseParseError(const pugi::xml_parse_result& r, std::string_view text) {
+  const size_t offset = static_cast<size_t>(r.offset);
+  if (r.status == pugi::status_no_document_element)
+    throw EXmlParseError(text.empty() ? "XML文件是空的" : "XML格式错误：没有根元素", offset);
+  const size_t nextTag = offset < text.size() ? text.find('<', offset) : text.npos;
+  if (r.status != pugi::status_out_of_memory && (nextTag == text.npos || text.find('>', nextTag) == text.npos))
+    throw EXmlParseError("XML数据不完整：在末尾中断", offset);
+  throw EXmlParseError(
+      "XML格式错误：" + std::string(ParseStatusText(r.status)) + "，在第" + std::to_string(offset + 1) + "字节", offset);
 }
 
 }  // namespace
@@ -1077,7 +1111,7 @@ void XmlDocument::LoadText(std::string_view utf8) {
       FImpl->doc.load_buffer(utf8.data(), utf8.size(), kParseFlags, pugi::encoding_utf8);
   if (!r) {
     FImpl->doc.reset();
-    RaiseParseError(r);
+    RaiseParseError(r, utf8);
   }
 }
 
@@ -1091,8 +1125,10 @@ void XmlDocument::LoadOwnedText(std::string&& utf8) {
   pugi::xml_parse_result r = FImpl->doc.load_buffer_inplace(FImpl->text.data(), FImpl->text.size(), kParseFlags,
                                                             pugi::encoding_utf8);
   if (!r) {
+    // The parse worked in place: the text after where it stopped is as it was read.
+    const std::string text = std::move(FImpl->text);
     FImpl->Reset();
-    RaiseParseError(r);
+    RaiseParseError(r, text);
   }
 }
 
@@ -1127,8 +1163,10 @@ void XmlDocument::LoadOwnedBlock(TextBlock&& block, size_t from, size_t partByte
   pugi::xml_parse_result r = FImpl->doc.load_buffer_inplace(FImpl->block.Data.get() + from, FImpl->block.Size - from,
                                                             kParseFlags, pugi::encoding_utf8);
   if (!r) {
+    // The parse worked in place: the text after where it stopped is as it was read.
+    const TextBlock block = std::move(FImpl->block);
     FImpl->Reset();
-    RaiseParseError(r);
+    RaiseParseError(r, block.View(from));
   }
 }
 
@@ -1165,7 +1203,7 @@ XmlPartStep XmlDocument::NextStep() {
     case XmlPartStep::TKind::Open: {
       pugi::xml_document tag;
       if (!ParseStartTag(tag, text, step.From, step.To))
-        throw EXmlParseError("XML parse error: a start tag the scan took for plain at offset " + std::to_string(step.From),
+        throw EXmlParseError("XML格式错误：起始标记有误，在第" + std::to_string(step.From + 1) + "字节",
                              step.From);
       pugi::xml_node opened = Checked(p.Open.back().append_copy(tag.document_element()));
       p.Open.push_back(opened);
@@ -1179,8 +1217,8 @@ XmlPartStep XmlDocument::NextStep() {
       SetPartHost(p.Part.internal_object(), p.Open.back().internal_object());
       if (!r) {
         const size_t offset = step.From + static_cast<size_t>(r.offset);
-        throw EXmlParseError(std::string("XML parse error: ") + r.description() + " at offset " + std::to_string(offset),
-                             offset);
+        throw EXmlParseError(
+            "XML格式错误：" + std::string(ParseStatusText(r.status)) + "，在第" + std::to_string(offset + 1) + "字节", offset);
       }
       return {XmlPartStep::TKind::Part, XmlNode(p.Part.first_child().internal_object())};
     }
@@ -1214,7 +1252,7 @@ void XmlDocument::LoadOwnedBytes(TextBlock&& block, size_t from, size_t partByte
   if (declared.empty() || SameTextAscii(declared, "utf-8") || SameTextAscii(declared, "utf8")) {
     size_t bad = FirstInvalidUtf8(bytes);
     if (bad != std::string_view::npos)
-      throw EXmlParseError("XML parse error: bytes not valid in UTF-8 at offset " + std::to_string(bad), bad);
+      throw EXmlParseError("XML格式错误：不是UTF-8编码的文字，在第" + std::to_string(bad + 1) + "字节", bad);
   }
   LoadOwnedBlock(std::move(block), from, partBytes);
 }

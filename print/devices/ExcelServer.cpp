@@ -99,7 +99,7 @@ void Save(IExcelFile& xls, const std::string& fileName) {
     fs::rename(aside, fileName, ec);
     if (!ec) return;
     systemError = ec.value();
-    why = ec.message();
+    why = SystemReason(ec);
   }
   fs::remove(aside, ec);
   const std::string message = ExcelSaveFailed(fileName, systemError);

@@ -4,10 +4,12 @@
 //
 // A hard break is CR LF, a CR or a LF alone (the bid files separate features with a bare CR),
 // or the cell mark "$". Inside a paragraph a line may break between any two characters except
-// inside a run of ASCII letters, digits and signs (a word, a number, a code), before closing
-// punctuation and after opening brackets, as Chinese typesetting breaks; a blank may hang at
-// the end of a line. A piece without such a place that is wider than the line is broken by
-// character.
+// inside a run of ASCII letters, digits and signs (a word, a number, a code, with ² ³ ± × Φ ～
+// and the unit signs ㎡ ㎥ …), inside a standard's designation («GB 50500-2013») or a number
+// with its unit («120 mm»), before closing punctuation and after opening brackets, as Chinese
+// typesetting breaks; a blank may hang at the end of a line, and a last line of one character
+// is avoided where the line before can give it company. A piece without such a place that is
+// wider than the line is broken by character.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,11 @@ size_t HardBreakAt(std::string_view text, size_t i) noexcept;
 // Whether a line may break between the characters `before` and `after` (code points).
 bool BreakAllowed(uint32_t before, uint32_t after) noexcept;
 
+// Whether a line may break before chars[i] (0 < i < size): BreakAllowed, and not at the blank
+// inside a standard's designation («GB 50500-2013», «GB/T 50353») or between a number and its
+// unit («120 mm»), which stay on one line.
+bool BreakAllowedAt(std::span<const uint32_t> chars, size_t i) noexcept;
+
 // The code point of the UTF-8 character that starts at text[i] (CharLen bytes long).
 uint32_t CodePointAt(std::string_view text, size_t i) noexcept;
 
@@ -35,10 +42,12 @@ int32_t WidestUnbreakable(std::string_view para, const std::function<int32_t(uin
 
 // Breaks one paragraph (no hard breaks) into lines: fills `starts` with the character indexes
 // where lines 2, 3, ... begin. `chars` are its code points, `widths` their widths; no line is
-// wider than `limit` unless one character is. With `balanced` the lines are made as even as
-// their count allows (centred headings: «计量 / 单位», not «计量单 / 位»).
+// wider than `limit` (the first line than `firstLineLimit` when that is given: a hanging
+// indent) unless one character is. With `balanced` the lines are made as even as their count
+// allows (centred headings: «计量 / 单位», not «计量单 / 位»). A last line of one character
+// takes more from the line before where that fits («专业工程暂 / 估价», not «专业工程暂估 / 价»).
 void BreakParagraph(std::span<const uint32_t> chars, std::span<const int32_t> widths, int32_t limit,
-                    bool balanced, std::vector<size_t>& starts);
+                    bool balanced, std::vector<size_t>& starts, int32_t firstLineLimit = 0);
 
 // A paragraph's characters with their byte offsets and widths, and where its lines start:
 // the scratch of the callers, kept between paragraphs so that breaking allocates only when a

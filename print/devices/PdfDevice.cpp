@@ -7,7 +7,6 @@
 #include <QPdfWriter>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -230,23 +229,19 @@ void TPdfEmfDevice::PostProcess(const std::string& from, std::string& to) {
     const int error = errno;
     throw Exception(CannotWrite(FFileName, error));
   }
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (!file) {
-    const int error = errno;
-    ::close(fd);
-    throw Exception(CannotWrite(FFileName, error));
-  }
+  // The finished file is on the disk before it takes the target's name: a failure to store it
+  // may come only with the sync or the close (a network file system), and is the export's.
+  int error = 0;
   try {
-    pdf_post::WriteFinishedPdf(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size), from, file,
-                               info, outlines);
+    pdf_post::WriteFinishedPdf(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size), from, fd, info,
+                               outlines);
+    if (::fsync(fd) != 0) error = errno;
   } catch (const std::system_error& e) {
-    std::fclose(file);
-    throw Exception(CannotWrite(FFileName, e.code().value()));
+    error = e.code().value();
   } catch (...) {
-    std::fclose(file);
+    ::close(fd);
     throw;
   }
-  const bool flushed = std::fflush(file) == 0;
-  const int error = errno;
-  if (std::fclose(file) != 0 || !flushed) throw Exception(CannotWrite(FFileName, flushed ? errno : error));
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) throw Exception(CannotWrite(FFileName, error));
 }

@@ -3,11 +3,14 @@
 #include "print/devices/PdfPostProcess_p.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <system_error>
+#include <unistd.h>
 // qpdf 11: its shared pointers are std::shared_ptr.
 #define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFSystemError.hh>
@@ -16,6 +19,49 @@
 namespace pdf_post {
 
 namespace {
+
+// The end of libqpdf's output chain: the finished file's bytes go to its descriptor through a
+// buffer of our own, and the first write that fails is kept with the system's error number
+// (libqpdf finishes pipelines in destructors, where an exception cannot pass, so the failure is
+// raised once the writer is done; nothing is written after it). libqpdf's stdio output looked
+// only for an fwrite that wrote nothing, and glibc reports part of a write whose buffer it could
+// not flush as written and drops that buffer: a disk that filled up went unnoticed, and a cut
+// file took the finished PDF's place.
+class TDescriptorOutput : public Pipeline {
+public:
+  explicit TDescriptorOutput(int fd) : Pipeline("finished PDF", nullptr), FFd(fd) { FBuffer.reserve(kBufferSize); }
+  void write(unsigned char const* data, size_t len) override {
+    if (FError != 0) return;
+    if (FBuffer.size() + len > kBufferSize) Flush();
+    if (len >= kBufferSize) WriteAll(reinterpret_cast<const char*>(data), len);
+    else FBuffer.append(reinterpret_cast<const char*>(data), len);
+  }
+  void finish() override { Flush(); }
+  // The system's error number of the first write that failed; 0 when every write succeeded.
+  int Error() const noexcept { return FError; }
+
+private:
+  static constexpr size_t kBufferSize = size_t{1} << 16;
+  void Flush() {
+    WriteAll(FBuffer.data(), FBuffer.size());
+    FBuffer.clear();
+  }
+  void WriteAll(const char* data, size_t len) {
+    while (len > 0 && FError == 0) {
+      const ssize_t n = ::write(FFd, data, len);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        FError = n < 0 ? errno : EIO;
+        return;
+      }
+      data += n;
+      len -= static_cast<size_t>(n);
+    }
+  }
+  int FFd;
+  int FError = 0;
+  std::string FBuffer;
+};
 
 // A six-letter subset tag ("ABCDEF+") for the embedded font object `id`, unique in the file.
 std::string SubsetTag(const std::string& name, int id, std::set<std::string>& used) {
@@ -102,8 +148,8 @@ void TagFontSubsets(QPDF& pdf) {
 
 }  // namespace
 
-void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, std::FILE* to,
-                      const TDocumentInfo& document, const std::vector<TOutlineEntry>& outlines) {
+void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, int to, const TDocumentInfo& document,
+                      const std::vector<TOutlineEntry>& outlines) {
   QPDF pdf;
   pdf.processMemoryFile(name.c_str(), bytes, size);
   QPDFObjectHandle root = pdf.getRoot();
@@ -183,13 +229,16 @@ void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, s
     root.replaceKey("/Outlines", outlineRoot);
   }
 
-  QPDFWriter writer(pdf, name.c_str(), to, false);
+  TDescriptorOutput output(to);
+  QPDFWriter writer(pdf);
+  writer.setOutputPipeline(&output);
   writer.setCompressStreams(true);
   try {
     writer.write();
   } catch (const QPDFSystemError& e) {
     throw std::system_error(e.getErrno(), std::generic_category(), e.what());
   }
+  if (output.Error() != 0) throw std::system_error(output.Error(), std::generic_category(), "write");
 }
 
 }  // namespace pdf_post

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,11 +31,12 @@ struct TDocumentInfo {
 };
 
 // Reads the drawn PDF (`size` bytes at `bytes`; `name` names it in libqpdf's messages) and
-// writes the finished one, streams compressed, to the open file `to` (left open, not flushed).
-// Raises std::system_error with the system's error number when the file refuses the bytes, and
-// other std::exceptions (libqpdf's QPDFExc, std::out_of_range for an outline page beyond the
-// document) on other failures.
-void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, std::FILE* to,
-                      const TDocumentInfo& info, const std::vector<TOutlineEntry>& outlines);
+// writes the finished one, streams compressed, to the file open for writing on the descriptor
+// `to` (left open; every byte written to it when the call returns, none held in a buffer).
+// Raises std::system_error with the system's error number as soon as a write of the file fails
+// (a full disk, a file size limit), and other std::exceptions (libqpdf's QPDFExc,
+// std::out_of_range for an outline page beyond the document) on other failures.
+void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, int to, const TDocumentInfo& info,
+                      const std::vector<TOutlineEntry>& outlines);
 
 }  // namespace pdf_post

@@ -736,8 +736,8 @@ for ws in wb.sheets():
 
 TEST_F(ExcelDeviceOverTabulex, UnwritableTargetRaisesAndLeavesNoFile) {
   fs::create_directory(FFolder / "taken.xlsx");
-  const std::pair<std::string, std::string> cases[] = {{FFolder / "missing/报表.xlsx", "No such file or directory"},
-                                                       {FFolder / "taken.xlsx", "Is a directory"}};
+  const std::pair<std::string, std::string> cases[] = {{FFolder / "missing/报表.xlsx", "没有那个文件或目录"},
+                                                       {FFolder / "taken.xlsx", "是一个目录"}};
   for (const auto& [file, reason] : cases) {
     ComPtr<TExcelDevice> device(new TExcelDevice(file, false));
     device->BeginDoc();

@@ -68,11 +68,14 @@ std::string Export(const std::string& file) {
   }
 }
 
-// Runs Export(file) on a disk that is really full: in a child process, a small file system
-// (tmpfs) of the child's own is mounted over the file's folder, in a mount namespace of a user
-// namespace (which needs no privilege where the kernel allows them). Returns the message and,
-// after a line feed, the names left in the folder; "-" when there are no such namespaces here.
-std::string ExportOnASmallDisk(const std::string& file) {
+// Runs `exportFile` on a disk that is really full: in a child process, a small file system
+// (tmpfs) of `bytes` bytes of the child's own is mounted over the file's folder, in a mount
+// namespace of a user namespace (which needs no privilege where the kernel allows them), and
+// `old` (when not empty) written as the file an earlier export left. Returns the message and,
+// after a line feed, the names left in the folder, then with `old` whether the file is still
+// that; "-" when there are no such namespaces here.
+std::string ExportOnASmallDisk(const std::string& file, size_t bytes = 16 * 1024, const std::string& old = {},
+                               const std::function<std::string(const std::string&)>& exportFile = Export) {
   const std::string folder = fs::path(file).parent_path().string();
   int fds[2];
   if (::pipe(fds) != 0) return "pipe: " + std::string(std::strerror(errno));
@@ -95,10 +98,12 @@ std::string ExportOnASmallDisk(const std::string& file) {
     if (!writeFile("/proc/self/setgroups", "deny") ||
         !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
         !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
-        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0)
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) != 0)
       answer("-");
-    std::string result = Export(file) + "\n";
+    if (!old.empty()) testing_support::WriteTextFile(file, old);
+    std::string result = exportFile(file) + "\n";
     for (const std::string& name : Names(folder)) result += name + " ";
+    if (!old.empty()) result += testing_support::ReadTextFile(file) == old ? "\nthe old file kept" : "\nthe old file changed";
     answer(result);
   }
   ::close(fds[1]);
@@ -136,18 +141,18 @@ TEST_P(ExportWriteFailure, SaysTheSystemsReasonAndLeavesNothing) {
     const char* Reason;
     std::function<std::string(const std::string&)> Run;
   } cases[] = {
-      {"read-only folder", Dir / "locked", "Permission denied",
+      {"read-only folder", Dir / "locked", "权限不够",
        [](const std::string& file) {
          testing_support::ReadOnlyFolder locked(fs::path(file).parent_path().string());
          return Export(file);
        }},
-      {"no folder", Dir / "missing", "No such file or directory", [](const std::string& file) { return Export(file); }},
-      {"full disk", Dir / "full", "File too large",
+      {"no folder", Dir / "missing", "没有那个文件或目录", [](const std::string& file) { return Export(file); }},
+      {"full disk", Dir / "full", "文件过大",
        [](const std::string& file) {
          testing_support::FileSizeLimit full(4096);
          return Export(file);
        }},
-      {"small disk", Dir / "small", "No space left on device", nullptr},
+      {"small disk", Dir / "small", "设备上没有空间", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -186,6 +191,57 @@ TEST_P(ExportWriteFailure, TheNextSaveRemovesWhatAKilledOneLeft) {
   expected.push_back("报表" + ext);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(Dir.Path()), expected);
+}
+
+// A PDF of 40 pages with an outline item for each page, as a batch writes one; the message of
+// what it raised, or "" when it was written.
+std::string ExportWithOutline(const std::string& file) {
+  try {
+    ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
+    for (int p = 1; p <= 40; ++p) {
+      if (p > 1) device->NewPage();
+      device->SetFont("", 0, -100);
+      device->TextOut(300, 300, "分部分项工程和单价措施项目清单与计价表 第" + std::to_string(p) + "页");
+      device->AddOutline("第" + std::to_string(p) + "页", p);
+    }
+    device->Finish();
+    return "";
+  } catch (const Exception& e) {
+    return e.what();
+  }
+}
+
+class PdfOutOfRoomAfterDrawing : public ::testing::Test {
+protected:
+  void SetUp() override { EnsureGuiApp(); }
+  testing_support::TempUserFolders User;
+  testing_support::TempFolder Dir;
+};
+
+// The disk fills up once the pages are drawn, while the finished file (the drawn one with its
+// outline and document information) is written beside the drawn one: the export fails with the
+// system's reason and the PDF an earlier export left stays as it was. The room runs out one byte
+// before the finished file's end (a limit on the size of the files the process may write: the
+// drawn file, smaller by the outline, fits), and on a small file system holding the earlier PDF
+// with room for the drawn file and half the finished one.
+TEST_F(PdfOutOfRoomAfterDrawing, FailsWithTheSystemsReasonAndKeepsTheOldFile) {
+  const std::string file = Dir / "报表.pdf";
+  ASSERT_EQ(ExportWithOutline(file), "");
+  const std::string old = testing_support::ReadTextFile(file);
+  ASSERT_GT(old.size(), 8192u);
+  {
+    testing_support::FileSizeLimit full(old.size() - 1);
+    EXPECT_EQ(ExportWithOutline(file), WithSystemReason("无法写入PDF文件" + file, EFBIG));
+  }
+  EXPECT_TRUE(testing_support::ReadTextFile(file) == old) << "the earlier PDF stays as it was";
+  EXPECT_EQ(Names(Dir.Path()), std::vector<std::string>{"报表.pdf"}) << "nothing else left";
+
+  const std::string small = Dir / "small";
+  fs::create_directories(small);
+  const std::string result =
+      ExportOnASmallDisk(small + "/报表.pdf", old.size() * 5 / 2 + 8192, old, ExportWithOutline);
+  if (result == "-") GTEST_SKIP() << "small disk: no user namespace here";
+  EXPECT_EQ(result, WithSystemReason("无法写入PDF文件" + small + "/报表.pdf", ENOSPC) + "\n报表.pdf \nthe old file kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ExportWriteFailure, ::testing::Values(".pdf", ".xls", ".xlsx"),

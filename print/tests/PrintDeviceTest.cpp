@@ -106,11 +106,20 @@ TEST(PrintDeviceBase, WrapTextBreaksAtLineBreaksAndWhereTheRulesAllow) {
       {"调整费率（%）", 45, true, true, {"调整费率", "（%）"}},
       {"材料、设备，", 55, true, false, {"材料、设", "备，"}},
       // Words, numbers and codes stay whole; a blank may hang at the end of a line.
-      {"砂浆M5水泥", 35, true, false, {"砂浆", "M5水", "泥"}},
+      {"砂浆M5水泥", 35, true, false, {"砂浆", "M5", "水泥"}},  // not «M5水 / 泥»
       {"ab cd", 35, true, false, {"ab ", "cd"}},
-      // Centred text breaks into even lines.
-      {"计量单位", 35, true, false, {"计量单", "位"}},
+      // Centred text breaks into even lines; no last line of one character where the line
+      // before can give it company (left-aligned text too).
+      {"计量单位", 35, true, false, {"计量", "单位"}},
       {"计量单位", 35, true, true, {"计量", "单位"}},
+      {"专业工程暂估价", 65, true, false, {"专业工程暂", "估价"}},
+      {"工程量清单", 25, true, false, {"工程", "量清", "单"}},  // the line before would be left alone
+      // A standard's designation, a number with its unit and a square or cubic unit stay whole.
+      {"依据GB 50500-2013编制", 140, true, false, {"依据", "GB 50500-2013", "编制"}},
+      {"规范（GB/T 50375-2016）", 170, true, false, {"规范", "（GB/T 50375-2016）"}},
+      {"板厚120 mm以上", 60, true, false, {"板厚", "120 mm", "以上"}},
+      {"体积20m³计", 50, true, false, {"体积", "20m³计"}},
+      {"C30 混凝土", 35, true, false, {"C30 ", "混凝土"}},
       {"项目特征描述说明", 65, true, true, {"项目特征", "描述说明"}},
   };
   for (const Case& c : cases) {

@@ -154,7 +154,8 @@ TEST(PrnTableTest, LongRowsSplitIntoOneLineRows) {
       {"类别：三类\r运距：5km\r\n深度", 100, false, 3, "类别：三类\r\n运距：5km\r\n深度"},
       {"a \r\rb", 100, false, 3, "a\r\n\r\nb"},
       {"调整费率（%）", 23, false, 2, "调整费率\n（%）"},  // 4 units a character, 21 a line
-      {"计量单位", 14, false, 2, "计量单\n位"},
+      {"计量单位", 14, false, 2, "计量\n单位"},  // no one character alone on the last line
+      {"依据GB 50500-2013", 30, false, 2, "依据\nGB 50500-2013"},
       {"计量单位", 14, true, 2, "计量\n单位"},
       {"钢筋HRB400", 14, false, 2, "钢筋\nHRB400"},
   };

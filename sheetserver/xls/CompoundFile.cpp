@@ -49,7 +49,7 @@ struct TCompoundFileWriter::TImpl {
   [[noreturn]] void Fail(const std::string& why, int systemError = 0) {
     throw ESheetError("Cannot write the file \"" + FileName + "\": " + why, systemError);
   }
-  [[noreturn]] void FailSystem(int error) { Fail(std::strerror(error), error); }
+  [[noreturn]] void FailSystem(int error) { Fail(SystemReason(error), error); }
   // A failed write: the system's reason when the file refused the bytes.
   [[noreturn]] void FailWrite() {
     const GError* error = Sink ? gsf_output_error(Sink) : nullptr;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "biddata/tests/BidFixture.h"
 #include "base/core/crypto/Packet.h"
@@ -246,6 +247,25 @@ TEST(ProcessTemp, RemovedWithoutFollowingLinks) {
   RemoveProcessTempFolder();
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(ReadTextFile(outside / "keep.txt"), "keep");
+}
+
+// A session killed half-way left its folder (with the ZWQX's bid file copied into it): the next
+// session removes it when it makes its own, and keeps a running session's.
+TEST(ProcessTemp, WhatAKilledSessionLeftGoesWithTheNextOne) {
+  TempUserFolders user;
+  RemoveProcessTempFolder();  // this process's folder is made anew below
+  const std::string root = user.Root / "cache/Velmoran/";
+  const std::string killed = root + "LumtrexPrinter.~99999999_0";
+  const std::string running = root + "LumtrexPrinter.~" + std::to_string(::getppid()) + "_0";
+  for (const std::string& folder : {killed, running}) {
+    fs::create_directories(folder + "/tmp");
+    WriteTextFile(folder + "/tmp/招标控制价.ZWQ", "bid");
+  }
+  const std::string folder = ProcessTempFolder();
+  EXPECT_TRUE(folder.starts_with(root + "LumtrexPrinter.~" + std::to_string(::getpid()) + "_")) << folder;
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(running + "/tmp/招标控制价.ZWQ"));
+  RemoveProcessTempFolder();
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The grid table's exports: an HTML page and delimited text of the visible columns.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <functional>
 
 #include "base/core/services/LogServer.h"
 #include "base/core/streams/FileStream.h"
 #include "base/core/text/TextHelpers.h"
+#include "platform/Exception.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileLookup.h"
 #include "platform/text/CodePage.h"
 #include "tables/grid/GridTable.h"
 
@@ -48,25 +53,34 @@ const char* AlignAttribute(TDataAlign align) {
   }
 }
 
-// Writes the export into a file beside the target and renames it over the target only when
-// complete, so a failure never leaves a half-written file; the failure is logged and answered
-// false.
+// Writes the export into a new file beside the target, named after the process
+// (platform::CreateAsideFile), and renames it over the target only when it is complete and on
+// the disk, so a failure never leaves a half-written file and what a killed export left is
+// removed by the next export into the folder. A failure leaves the target as it was, is logged
+// as "无法写入文件 <target>（<reason>）" and answered false.
 bool ExportToFile(const std::string& fileName, const char* action,
                   const std::function<void(TStream&)>& write) {
-  const std::string aside = fileName + ".~tmp";
-  std::error_code ec;
-  try {
-    {
-      TFileStream file(aside, fmCreate);
+  const std::string target = platform::ToLocalPath(fileName);
+  platform::RemoveStaleAsideFiles(std::filesystem::path(target).parent_path().string());
+  std::string aside;
+  std::string reason;
+  const int handle = platform::CreateAsideFile(target, aside);
+  if (handle < 0) {
+    reason = SystemReason(errno);
+  } else {
+    try {
+      TFileStream file(handle, aside);
       write(file);
+      file.Close();
+      if (::rename(aside.c_str(), target.c_str()) == 0) return true;
+      reason = SystemReason(errno);
+    } catch (const std::exception& e) {
+      reason = FailureReason(e);
     }
-    std::filesystem::rename(aside, fileName, ec);
-    if (!ec) return true;
-    if (auto log = GetLogServer()) log->Error("", action, "无法写入文件 " + fileName + ": " + ec.message());
-  } catch (const std::exception& e) {
-    if (auto log = GetLogServer()) log->Error("", action, fileName + ": " + e.what());
+    std::error_code ec;
+    std::filesystem::remove(aside, ec);
   }
-  std::filesystem::remove(aside, ec);
+  if (auto log = GetLogServer()) log->Error("", action, "无法写入文件 " + fileName + "（" + reason + "）");
   return false;
 }
 

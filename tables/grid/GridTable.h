@@ -390,11 +390,13 @@ public:
   // -- Export and find ------------------------------------------------------------------------
   // The visible columns of rows 0 .. RowCount as an HTML page (texts escaped).
   virtual void Contents2HTML(TStream& stream);
-  // Writes the HTML page to the file (aside, then renamed); false, logged, when it fails.
+  // Writes the HTML page to the file (aside, then renamed); false, logged with the system's
+  // reason, when it fails, the file left as it was.
   virtual bool ExportToHTML(const std::string& fileName);
   // One line per row, each cell followed by the separator; a cell holding the separator, ",",
   // CR, LF or a quote is quoted (quotes doubled).
   void Contents2CSV(TStream& stream, char separator);
+  // Writes the delimited text to the file as ExportToHTML writes the page.
   bool ExportToCSV(const std::string& fileName, char separator);
   // Opens the find dialog the window side bound (BGridSearchDialog).
   void SearchClick() override;

@@ -68,7 +68,9 @@
 #include "doc/model/SjDoc.h"
 #include "doc/model/TableSettings.h"
 #include "platform/process/MemoryPolicy.h"
+#include "platform/Exception.h"
 #include "platform/ScopeExit.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/xml/XmlDom.h"
 #include "startup/HeadlessStartup.h"
 #include "tables/grid/TableField.h"
@@ -526,9 +528,10 @@ int main(int argc, char** argv) {
       if (options->Peak) std::cout << "peak memory: " << bid_fixture::SelfStatusKb("VmHWM:") << " kB\n";
       return kExitOk;
     }
-    std::string pattern = (fs::temp_directory_path() / "bid-dump-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder in " + fs::temp_directory_path().string());
-    workFolder = pattern + "/";
+    // What runs killed half-way left in the temporary folder goes before this run's is made.
+    const std::string tmp = fs::temp_directory_path().string() + "/";
+    if (const int error = platform::CreateMarkedFolder(tmp, "bid-dump", workFolder))
+      throw std::runtime_error(WithSystemReason("无法创建目录 " + tmp, error));
     rc = Dump(*options, workFolder);
   } catch (const std::exception& e) {
     std::cerr << "bid_dump: " << OneLine(e.what()) << "\n";

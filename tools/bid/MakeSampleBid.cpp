@@ -1,7 +1,9 @@
 // Writes the sample bid file of the installation, or another file of its layout.
 //
 //   make_sample_bid [--seed N] [--copies N] [--data-type N] [--with-prices] [--safety-items]
-//                   [--specialist-in-others] [--twin-units] [--quota-labour] OUT.ZWQ [OUT.ZWQX]
+//                   [--specialist-in-others] [--twin-units] [--quota-labour] [--settlement-tables]
+//                   [--weights-without-fixed] [--long-names] [--fees-rounded-apart]
+//                   [--contract-price TEXT | --no-contract-price] OUT.ZWQ [OUT.ZWQX]
 //
 // Without options it writes the sample shipped in share/examples/ (regenerate it with
 // `build/tools/bid/make_sample_bid share/examples/sample-tender.ZWQ share/examples/sample-tender.ZWQX`).
@@ -15,7 +17,14 @@
 // its sub-items, --specialist-in-others keeps 专业工程暂估价 out of the unit's cost summary
 // (only the other items and their table hold it), --twin-units gives the second single project
 // two unit projects of one name, --quota-labour lists labour and machines below the quota items
-// with the materials.
+// with the materials. The tables a generated file leaves empty: --settlement-tables writes, in a
+// file of any data type, the claims and site instructions, the specialist work's settled sum and
+// the confirmed prices of the cost-information adjustment (a final account has them anyway),
+// --weights-without-fixed lists the plumbing units' price-index factors without a 定值权重A row.
+// --long-names gives the project and its single projects names too long for sheet names; a final
+// account's contract price is written as --contract-price says (an empty TEXT writes it empty)
+// or left out (--no-contract-price). --fees-rounded-apart rounds each bill item's 管理费 and 利润 on
+// their own, as pricing programs do, so that some analyses' quota lines miss them by a cent.
 #include <algorithm>
 #include <charconv>
 #include <exception>
@@ -31,7 +40,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: make_sample_bid [--seed N] [--copies N] [--data-type N] [--with-prices] [--safety-items]\n"
-    "                       [--specialist-in-others] [--twin-units] [--quota-labour] OUT.ZWQ [OUT.ZWQX]\n";
+    "                       [--specialist-in-others] [--twin-units] [--quota-labour] [--settlement-tables]\n"
+    "                       [--weights-without-fixed] [--long-names] [--fees-rounded-apart]\n"
+    "                       [--contract-price TEXT | --no-contract-price] OUT.ZWQ [OUT.ZWQX]\n";
 
 // The switches of other layouts (and of a priced bill of quantities) and the option each sets.
 struct TLayoutSwitch {
@@ -44,6 +55,11 @@ constexpr TLayoutSwitch kLayoutSwitches[] = {
     {"--twin-units", &sample_bid::TSampleOptions::TwinUnits},
     {"--quota-labour", &sample_bid::TSampleOptions::QuotaLabourAndMachines},
     {"--with-prices", &sample_bid::TSampleOptions::EstimatePrices},
+    {"--settlement-tables", &sample_bid::TSampleOptions::SettlementTables},
+    {"--weights-without-fixed", &sample_bid::TSampleOptions::WeightsWithoutFixed},
+    {"--long-names", &sample_bid::TSampleOptions::LongNames},
+    {"--no-contract-price", &sample_bid::TSampleOptions::NoContractPrice},
+    {"--fees-rounded-apart", &sample_bid::TSampleOptions::FeesRoundedApart},
 };
 
 std::optional<long> NumberOf(std::string_view text) {
@@ -68,6 +84,10 @@ int main(int argc, char** argv) {
                                      [&](const TLayoutSwitch& s) { return s.Name == a; });
     if (layout != std::end(kLayoutSwitches)) {
       options.*layout->Option = true;
+      continue;
+    }
+    if (a == "--contract-price" && i + 1 < argc) {
+      options.ContractPrice = argv[++i];
       continue;
     }
     if ((a == "--seed" || a == "--copies" || a == "--data-type") && i + 1 < argc) {

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -34,7 +35,10 @@
 #include "platform/objects/ClassInfo.h"
 #include "platform/objects/Guid.h"
 #include "platform/process/ProcessRelease.h"
+#include "platform/Exception.h"
 #include "platform/ScopeExit.h"
+#include "platform/files/AppPaths.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/com/ComRegistry.h"
 #include "print/devices/ExcelServer.h"
 #include "sheetserver/ExcelFileIntf.h"
@@ -67,8 +71,8 @@ constexpr TStartupStep kBatchExportStartup[] = {
     {"printman", InitPrintManModule},
 };
 
-// The exit status of an export that wrote its files without the reports whose templates
-// cannot be read.
+// The exit status of an export that wrote its files but is not whole: reports whose templates
+// cannot be read are left out, or parts of the bid file or of the installation could not be read.
 constexpr int kSomeLeftOut = 3;
 
 int Usage() {
@@ -97,9 +101,11 @@ bool WriteBillTemplates(TSjDoc& set, const std::string& folder) {
 // The bid file loaded into `set` as the program loads it: a ZWQX's bid file copied out into the
 // run's folder, pre-checked (a refusal prints its message box) and loaded; a load that fails
 // prints the loader's notes as its reason. The node dictionary and templates are the
-// installation's (`installation`: the dictionary file and the template folder).
+// installation's (`installation`: the dictionary file and the template folder). `whole`, when
+// given, is cleared when parts of the file or of the installation could not be loaded (their
+// message boxes say which).
 bool Load(const std::string& file, const std::string& runFolder, const std::pair<std::string, std::string>& installation,
-          TSjDoc& set) {
+          TSjDoc& set, bool* whole = nullptr) {
   TBidLoadContext context(UnpackBidArchive(file, runFolder), installation.first, installation.second);
   TakeProcessLoadInputs(context);
   context.Ask = [](const TBidNotice& n) { return TPrintingBox().MessageBox(n.Text, n.Caption, n.Buttons, n.Type); };
@@ -112,6 +118,7 @@ bool Load(const std::string& file, const std::string& runFolder, const std::pair
   const bool loaded = loader.Load(context, set, false);
   std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
   for (const std::string& note : loader.Notes()) std::cout << "  note: " << note << "\n";
+  if (whole && !loader.NotLoaded().empty()) *whole = false;
   return loaded;
 }
 
@@ -140,13 +147,13 @@ int main(int argc, char** argv) {
   if (make.empty() && args.size() != (makeTemplates || reportSet ? 2u : 3u)) return Usage();
   if (testDictionary && !programDir.empty()) return Usage();
   // The run's own folder (installation files, ZWQX copies), private and removed at the end
-  // whatever happens.
-  std::string temp = (fs::temp_directory_path() / "batch-export-XXXXXX").string();
-  if (!::mkdtemp(temp.data())) {
-    std::cerr << "error: cannot make a folder in " << fs::temp_directory_path().string() << "\n";
+  // whatever happens; what runs killed half-way left there goes before it is made.
+  const std::string tmp = fs::temp_directory_path().string() + "/";
+  std::string temp;
+  if (const int error = platform::CreateMarkedFolder(tmp, "batch-export", temp)) {
+    std::cerr << "error: " << WithSystemReason("无法创建目录 " + tmp, error) << "\n";
     return 1;
   }
-  temp += "/";
   auto removeTemp = platform::ScopeExit([&] {
     std::error_code ec;
     fs::remove_all(temp, ec);
@@ -171,6 +178,9 @@ int main(int argc, char** argv) {
       // set and its data sources), and the spreadsheet server it ships.
       TSysDir program(programDir + "/LumtrexPrinter");
       SysDir().SetSystem(program.System());
+      // That program's work folder too: its user's copies of shipped reports (what «适应宽度»,
+      // «页面» and «保存选项» saved) are read as that program reads them.
+      SysDir().SetWork(program.Work());
       installation = {program.System() + kBidDictionaryName, program.MbDef()};
       const std::string library = install_paths::TabulexLibrary(programDir);
       Bindings().Bind<excel_server::BExcelServerSetup>([library] { excel_server::RegisterShippedServer(library); });
@@ -186,7 +196,7 @@ int main(int argc, char** argv) {
     TSjDoc set;
     set.SetTableSettings(ProcessTableSettings());  // as the program's window hands them
     if (!make.empty()) {
-      fs::create_directories(make);
+      if (const int made = platform::MakeFolder(make)) throw Exception(WithSystemReason("无法创建目录 " + make, made));
       const std::string bid = make + "/fixture.ZWQ";
       bid_fixture::WriteFile(bid, bid_fixture::BuildBidFile());
       if (!Load(bid, temp, installation, set) || !WriteBillTemplates(set, make + "/templates")) return 1;
@@ -195,7 +205,9 @@ int main(int argc, char** argv) {
       if (!Load(args[0], temp, installation, set) || !WriteBillTemplates(set, args[1])) return 1;
       std::cout << "wrote " << args[1] << "\n";
     } else {
-      if (!Load(args[0], temp, installation, set)) return 1;
+      bool whole = true;
+      if (!Load(args[0], temp, installation, set, &whole)) return 1;
+      if (!whole) rc = kSomeLeftOut;
       // The request of each output, as the batch dialog builds it from its selection.
       std::function<TBatchRequest(const std::string&, int32_t, int32_t)> request;
       if (reportSet) {
@@ -212,13 +224,22 @@ int main(int argc, char** argv) {
       }
       TBatchRunner runner;
       const std::string outFolder = args[reportSet ? 1 : 2];
-      fs::create_directories(outFolder);
+      if (const int made = platform::MakeFolder(outFolder)) throw Exception(WithSystemReason("无法创建目录 " + outFolder, made));
       for (const auto& [target, ext] : {std::pair{btPdf, ".pdf"}, {btExcel, ".xls"}, {btExcel, ".xlsx"}}) {
         const std::string out = outFolder + "/" + name + ext;
         runner.RunBatch(request(out, target, bmMerged));
-        std::cout << "wrote " << out << " (" << fs::file_size(out) << " bytes)\n";
-        for (const TLeftOutReport& r : runner.LeftOut()) {
-          std::cout << "  left out: " << (r.Project.empty() ? std::string() : r.Project + "/") << r.Report << ": " << r.File << ": " << r.Reason << "\n";
+        std::error_code ec;
+        if (const auto size = fs::file_size(out, ec); !ec) std::cout << "wrote " << out << " (" << size << " bytes)\n";
+        else std::cout << "nothing written to " << out << "\n";
+        // Each template file once, with the projects that needed it as the outline names them.
+        for (const TLeftOutFile& f : LeftOutFiles(runner.LeftOut())) {
+          std::cout << "  left out: " << f.Report << ": " << f.File << ": " << f.Reason;
+          if (!f.Projects.empty()) std::cout << " (for: " << JoinProjects(f.Projects) << ")";
+          std::cout << "\n";
+          rc = kSomeLeftOut;
+        }
+        for (const TInstallationFault& f : runner.InstallationFaults()) {
+          std::cout << "  damaged installation file: " << f.File << ": " << f.Reason << "\n";
           rc = kSomeLeftOut;
         }
         // A damaged user's copy of a shipped report: how the shipped report comes back.
@@ -228,6 +249,10 @@ int main(int argc, char** argv) {
         }
       }
     }
+  } catch (const fs::filesystem_error& e) {
+    // The library's own text is English: the file or folder and the reason in the program's words.
+    std::cerr << "error: " << e.path1().string() << "（" << FailureReason(e) << "）\n";
+    rc = 1;
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     rc = 1;

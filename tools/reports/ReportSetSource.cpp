@@ -16,7 +16,10 @@
 #include "PrintMan/reports/UserDefReport.h"
 #include "platform/Exception.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/text/CodePage.h"
 #include "platform/xml/XmlDom.h"
+#include "print/devices/LineBreaking.h"
+#include "print/devices/Utf8Char.h"
 
 namespace report_set {
 namespace {
@@ -193,7 +196,7 @@ public:
       else if (name == "样本") Sample(c);
       else if (name == "列") Column(c);
       else if (name == "行") FRows.push_back(c);
-      else if (name == "注") FNotes.push_back(c.Text());
+      else if (name == "注") FNotes.push_back(Storable(c.Text()));
       else Fault(FFile, "不认识的元素 <" + std::string(name) + ">");
     }
     if (T.TemplateSource.empty()) Fault(FFile, "缺少 <样本>");
@@ -310,24 +313,32 @@ private:
 
   // A note broken into the lines it prints across `width` mm, with room to spare: the page
   // engine and the drawing measure characters apart, and a line one of them finds too long
-  // would break a second time. Lines after the first are indented by two characters.
+  // would break a second time. Lines after the first are indented by two characters. The lines
+  // break where the printing breaks them: never before closing punctuation, inside a number or
+  // a standard's designation, nor leaving one character alone on the last line.
   static std::vector<std::string> NoteLines(const std::string& text, double width) {
-    constexpr double kCharMm = 3.2;  // a Chinese character at 9 points; Latin ones half of it
+    constexpr int32_t kChar = 32;  // a Chinese character at 9 points, in tenths of a millimetre; Latin ones half of it
     constexpr const char* kIndent = "\u3000\u3000";
-    const double room = std::max(width - 3 * kCharMm, 4 * kCharMm);
-    std::vector<std::string> lines(1);
-    double used = 0;
-    for (size_t i = 0; i < text.size();) {
-      const auto lead = static_cast<unsigned char>(text[i]);
-      const size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-      const double w = lead < 0x80 ? kCharMm / 2 : kCharMm;
-      if (used + w > room) {
-        lines.push_back(kIndent);
-        used = 2 * kCharMm;
-      }
-      lines.back().append(text, i, std::min(len, text.size() - i));
-      used += w;
-      i += len;
+    const int32_t room = std::max(static_cast<int32_t>(std::lround(width * 10)) - 3 * kChar, 4 * kChar);
+    std::vector<uint32_t> chars;
+    std::vector<int32_t> widths;
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < text.size(); i += print_text::CharLen(text, i)) {
+      chars.push_back(print_text::CodePointAt(text, i));
+      widths.push_back(chars.back() < 0x80 ? kChar / 2 : kChar);
+      offsets.push_back(i);
+    }
+    offsets.push_back(text.size());
+    std::vector<size_t> starts;
+    print_text::BreakParagraph(chars, widths, room - 2 * kChar, false, starts, room);
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t k = 0; k <= starts.size(); ++k) {
+      const size_t to = k < starts.size() ? starts[k] : chars.size();
+      std::string line = text.substr(offsets[from], offsets[to] - offsets[from]);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      lines.push_back(k == 0 ? line : kIndent + line);
+      from = to;
     }
     return lines;
   }
@@ -378,10 +389,10 @@ private:
         if (c.IsElement()) {
           if (c.Name() != "格") Fault(FFile, "<行> 里只能有 <格>");
           elements = true;
-          cells.push_back({c.Text(), c});
+          cells.push_back({Storable(c.Text()), c});
         }
       if (!elements) {
-        std::string text = node.Text();
+        std::string text = Storable(node.Text());
         for (size_t start = 0;;) {
           const size_t bar = text.find('|', start);
           cells.push_back({text.substr(start, bar == std::string::npos ? std::string::npos : bar - start), {}});
@@ -433,6 +444,14 @@ private:
         ApplyLook(*T.GetCell(c, r), look);
       }
     }
+  }
+
+  // A text the template can keep: templates hold their texts in code page 936, where a
+  // character it lacks (², ³ …) would print as «?».
+  const std::string& Storable(const std::string& text) const {
+    if (platform::Cp936ToUtf8(platform::Utf8ToCp936(text)) != text)
+      Fault(FFile, "文字“" + text + "”里有模板存不下的字符（模板的文字是 GBK 编码）");
+    return text;
   }
 
   // Whether a set without prices leaves the cell empty: a bound text (an expression) of a body

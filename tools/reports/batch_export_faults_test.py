@@ -15,55 +15,25 @@ Run as root, the cases that need another user run as `tester` (its own home and 
 
 usage: batch_export_faults_test.py BATCH_EXPORT TABULEX
 """
-import errno
 import os
-import pwd
 import re
-import resource
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 
+from batch_export_support import become, check, finish, pdf_pages, run_tool, tester_who_reaches, user_env
+
 TOOL, TABULEX = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 # The sample bid file that ships with the program; its report set makes a PDF of some hundred
 # kilobytes, far more than any other file a run writes.
 SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share", "examples",
                       "sample-tender.ZWQ")
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-try:
-    TESTER = pwd.getpwnam("tester") if os.geteuid() == 0 else None
-except KeyError:
-    TESTER = None
-# The user must reach the tool and the shipped files it reads (not so in a clone in a private folder).
-if TESTER and subprocess.run(["/bin/sh", "-c", '[ -x "$1" ] && [ -r "$2" ]', "sh", TOOL, SAMPLE], user=TESTER.pw_uid,
-                             group=TESTER.pw_gid, extra_groups=[]).returncode != 0:
-    print("the user tester cannot reach the build or source folder: the cases as that user are left out")
-    TESTER = None
+TESTER = tester_who_reaches(TOOL, SAMPLE, left_out="the cases as that user are left out")
 
 root = tempfile.mkdtemp(prefix="batch-export-faults-")
 os.chmod(root, 0o755)
-
-
-def user_env(name):
-    """Fresh folders of their own for a user of the tool (`name`), owned by the running user."""
-    home = os.path.join(root, name)
-    env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="offscreen", LUMTREX_VIRTUAL_PRINTER="1",
-               TMPDIR=os.path.join(home, "tmp"), XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
-    for part in ("CONFIG", "DATA", "CACHE", "STATE"):
-        env["XDG_%s_HOME" % part] = os.path.join(home, part.lower())
-    for folder in (home, env["TMPDIR"], env["XDG_RUNTIME_DIR"]):
-        os.makedirs(folder, mode=0o700, exist_ok=True)
-    return env
 
 
 def give_to_tester(*paths):
@@ -73,31 +43,13 @@ def give_to_tester(*paths):
                 os.lchown(name, TESTER.pw_uid, TESTER.pw_gid)
 
 
-ME = user_env("me")
+ME = user_env(root, "me")
 
 
 def run(*args, env=ME, as_tester=False, limit=None, ignore_limit_signal=True, wrap=()):
     """Runs the tool (behind the command `wrap`); (exit status or -signal, stdout, stderr)."""
-
-    def before():
-        if limit is not None:
-            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-            if ignore_limit_signal:
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        if as_tester:
-            os.setgroups([])
-            os.setgid(TESTER.pw_gid)
-            os.setuid(TESTER.pw_uid)
-
-    p = subprocess.run([*wrap, TOOL, *args], env=env, capture_output=True, timeout=600, preexec_fn=before)
-    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
-
-
-def pdf_pages(path):
-    out = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
-    m = re.search(r"^Pages:\s+(\d+)", out, re.M)
-    return int(m.group(1)) if m else 0
+    return run_tool(TOOL, *args, env=env, as_user=TESTER if as_tester else None, limit=limit,
+                    kill_at_limit=not ignore_limit_signal, wrap=wrap)
 
 
 try:
@@ -133,9 +85,9 @@ try:
 
     cases = [("truncated", truncate, None, False), ("damaged", scramble, None, False)]
     if TESTER:
-        cases.append(("unreadable", lock, "Permission denied", True))
+        cases.append(("unreadable", lock, "权限不够", True))
     elif os.geteuid() != 0:
-        cases.append(("unreadable", lock, "Permission denied", False))
+        cases.append(("unreadable", lock, "权限不够", False))
     for label, damage, reason, as_tester in cases:
         print("template:", label, "(as tester)" if as_tester else "")
         folder = os.path.join(root, "templates-" + label)
@@ -145,7 +97,7 @@ try:
         out_folder = os.path.join(root, "out-" + label)
         env = ME
         if as_tester:
-            env = user_env("tester-" + label)
+            env = user_env(root, "tester-" + label)
             os.makedirs(out_folder)
             give_to_tester(env["HOME"], out_folder, folder)
             os.chmod(broken, 0)
@@ -153,8 +105,8 @@ try:
         check(rc == 3, f"{label}: exit 3 when reports were left out, not {rc}: {err!r}")
         left = [line for line in out.splitlines() if "left out: " in line]
         report = os.path.splitext(names[0])[0]
-        check(left and all(f"/{report}: {broken}: " in line for line in left),
-              f"{label}: names the report and its file: {left!r}")
+        check(left and all(line.startswith(f"  left out: {report}: {broken}: ") and "(for: " in line for line in left),
+              f"{label}: names the report, its file and the project: {left!r}")
         check(len(left) == 3, f"{label}: once per output (PDF, two workbooks) for the fixture's one project: {left!r}")
         if reason:
             check(all(reason in line for line in left), f"{label}: says {reason!r}: {left!r}")
@@ -170,7 +122,7 @@ try:
     bill = "分部分项工程和单价措施项目清单与计价表"
     broken = os.path.join(reports, "清单计价", "招标控制价", "单位工程", bill + ".pRpt")
     truncate(broken)
-    env = user_env("set-user")
+    env = user_env(root, "set-user")
     os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "Velmoran"))
     with open(os.path.join(env["XDG_CONFIG_HOME"], "Velmoran", "registry.conf"), "w", encoding="utf-8") as f:
         f.write('[Software\\Velmoran\\batch_export\\System]\n"RptDir"=sz:"%s/"\n' % reports)
@@ -191,7 +143,7 @@ try:
     for label, damage in [("cut to nothing", lambda data: b""), ("random bytes", lambda data: noise[: len(data)]),
                           ("cut in half", lambda data: data[: len(data) // 2])]:
         print("user's copy:", label)
-        env = user_env("copy-" + label.replace(" ", "-"))
+        env = user_env(root, "copy-" + label.replace(" ", "-"))
         work = os.path.join(env["HOME"], "work")
         copy = os.path.join(work, "报表", "清单计价", "招标控制价", "单位工程", bill + ".pRpt")
         os.makedirs(os.path.dirname(copy))
@@ -207,9 +159,14 @@ try:
         rc, out, err = run(SAMPLE, "--set", out_folder, "--tabulex", TABULEX, env=env)
         check(rc == 3, f"user's copy {label}: exit 3, not {rc}: {err!r}")
         left = [line for line in out.splitlines() if "left out: " in line]
-        check(len(left) == 3 * 4 and all(line.startswith("  left out: ") and f"/{bill}: {copy}: " in line
-                                          for line in left),
-              f"user's copy {label}: each unit project's report named with the copy, once per output: {left!r}")
+        # The copy once per output, with the four unit projects that needed it, each named as the
+        # outline names it (the two 建筑与装饰工程 by their single projects).
+        check(len(left) == 3 and all(line.startswith(f"  left out: {bill}: {copy}: ") for line in left),
+              f"user's copy {label}: the copy named once per output: {left!r}")
+        projects = [re.search(r"\(for: (.*)\)$", line) for line in left]
+        names = projects[0].group(1).split("、") if all(projects) else []
+        check(len(names) == 4 and len(set(names)) == 4 and sum("－建筑与装饰工程" in n for n in names) == 2,
+              f"user's copy {label}: the four unit projects, told apart: {left!r}")
         check("删除或改名损坏的副本即恢复使用系统报表" in out, f"user's copy {label}: says how to go back: {out!r}")
         pages = pdf_pages(os.path.join(out_folder, "报表.pdf"))
         check(0 < pages < set_pages, f"user's copy {label}: the other reports are exported ({pages} of {set_pages})")
@@ -222,18 +179,18 @@ try:
     def pdf_error(folder, reason):
         return "error: 无法写入PDF文件" + os.path.join(folder, "报表.pdf") + "（" + reason + "）"
 
-    write_cases = [("full disk", "File too large", False, pdf_size // 2)]  # the sample's set
+    write_cases = [("full disk", "文件过大", False, pdf_size // 2)]  # the sample's set
     if TESTER or os.geteuid() != 0:
-        write_cases.append(("read-only folder", "Permission denied", bool(TESTER), None))
+        write_cases.append(("read-only folder", "权限不够", bool(TESTER), None))
     if TESTER:
-        write_cases.append(("another user's folder", "Permission denied", True, None))
+        write_cases.append(("another user's folder", "权限不够", True, None))
     for label, reason, as_tester, limit in write_cases:
         print("write:", label, "(as tester)" if as_tester else "")
         folder = os.path.join(root, "write-" + label.replace(" ", "-").replace("'", ""))
         os.makedirs(folder)
         env = ME
         if as_tester:
-            env = user_env("tester-" + os.path.basename(folder))
+            env = user_env(root, "tester-" + os.path.basename(folder))
             give_to_tester(env["HOME"])
             if label == "read-only folder":
                 give_to_tester(folder)
@@ -246,6 +203,16 @@ try:
         check(os.listdir(folder) == [], f"{label}: nothing left: {os.listdir(folder)!r}")
         os.chmod(folder, 0o755)
 
+    # An output folder that cannot be made (a file stands where its parent belongs, which stops
+    # root too): the folder and the reason in the program's words, not the library's English.
+    blocker = os.path.join(root, "blocker")
+    with open(blocker, "w") as f:
+        f.write("a file")
+    rc, out, err = run(bid, templates, os.path.join(blocker, "out"), "--tabulex", TABULEX, "--test-dictionary")
+    check(rc == 1, f"folder not made: exit 1, not {rc}")
+    check("error: 无法创建目录 %s（不是目录）" % os.path.join(blocker, "out") in err and "filesystem error" not in err,
+          f"folder not made: the folder and the reason: {err!r}")
+
     # A disk that is really full: a small file system (tmpfs) of the user's own, mounted in a
     # mount namespace of a user namespace (no privilege needed where the kernel allows them), over
     # the output folder; what is left there is listed before the namespace goes.
@@ -253,12 +220,11 @@ try:
     os.makedirs(folder)
     env = ME
     if TESTER:
-        env = user_env("tester-small-disk")
+        env = user_env(root, "tester-small-disk")
         give_to_tester(env["HOME"], folder)
     probe = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "mount", "-t", "tmpfs", "-o",
                             "size=64k", "tmpfs", folder], capture_output=True,
-                           preexec_fn=(lambda: (os.setgroups([]), os.setgid(TESTER.pw_gid), os.setuid(TESTER.pw_uid)))
-                           if TESTER else None)
+                           preexec_fn=(lambda: become(TESTER)) if TESTER else None)
     if probe.returncode != 0:
         print("write: small disk skipped, no user namespace here:", probe.stderr.decode(errors="replace").strip())
     else:
@@ -267,7 +233,7 @@ try:
         rc, out, err = run(SAMPLE, "--set", folder, "--tabulex", TABULEX, env=env, as_tester=bool(TESTER),
                            wrap=["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, folder])
         check(rc == 1, f"small disk: exit 1, not {rc}: {err!r}")
-        check(pdf_error(folder, os.strerror(errno.ENOSPC)) in err, f"small disk: the file and the system's reason: {err!r}")
+        check(pdf_error(folder, "设备上没有空间") in err, f"small disk: the file and the system's reason: {err!r}")
         check("left: []" in out, f"small disk: nothing left: {out!r}")
 
     # -- An export killed while it writes --------------------------------------------------------
@@ -301,5 +267,4 @@ try:
 finally:
     shutil.rmtree(root, ignore_errors=True)
 
-print("%d failure(s)" % len(failures))
-sys.exit(1 if failures else 0)
+finish()

@@ -5,35 +5,20 @@ in the temporary folder.
 
 usage: batch_export_test.py BATCH_EXPORT TABULEX
 """
+import functools
 import os
-import subprocess
 import sys
 import tempfile
 import zipfile
 
+from batch_export_support import check, finish, run_tool, user_env
+
 TOOL, TABULEX = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL:", what)
-
 
 with tempfile.TemporaryDirectory() as root:
-    tmp = os.path.join(root, "tmp")
-    os.makedirs(tmp)
-    runtime = os.path.join(root, "runtime")  # Qt's own folder, else made in the temporary one
-    os.makedirs(runtime, mode=0o700)
-    env = dict(os.environ, TMPDIR=tmp, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="offscreen",
-               LUMTREX_VIRTUAL_PRINTER="1")
-    for name in ("CONFIG", "DATA", "CACHE", "STATE"):
-        env["XDG_%s_HOME" % name] = os.path.join(root, name.lower())
-
-    def run(*args):
-        p = subprocess.run([TOOL, *args], env=env, capture_output=True, timeout=300)
-        return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+    env = user_env(root, "me")
+    tmp = env["TMPDIR"]
+    run = functools.partial(run_tool, TOOL, env=env, timeout=300)
 
     fx = os.path.join(root, "fx")
     rc, out, err = run("--make-fixture", fx)
@@ -77,5 +62,4 @@ with tempfile.TemporaryDirectory() as root:
         check(reason in out + err, f"{label}: says {reason!r}: {out!r} {err!r}")
         check(os.listdir(tmp) == [], f"{label}: nothing left: {os.listdir(tmp)!r}")
 
-print("%d failure(s)" % len(failures))
-sys.exit(1 if failures else 0)
+finish()

@@ -719,6 +719,10 @@ def find_line(lines, test, start=0):
     return next((i for i in range(start, len(lines)) if test(squeeze("".join(words(lines[i]))))), None)
 
 
+# Analyses read, and those whose 小计 shows the file's 管理费 and 利润 (rounded apart).
+ANALYSES = [0, 0]
+
+
 def check_analysis(where, lines, exact, not_materials):
     """One analysis form (表-09) of a bill item, as its page or sheet prints it: every quota line's
     amounts are its printed unit prices times its printed quantity, the subtotals the sums of the
@@ -749,7 +753,16 @@ def check_analysis(where, lines, exact, not_materials):
             amounts[c] += got
     subtotal = cols.numbers(lines[sub])
     printed = [subtotal.get(5 + c, Decimal(0)) for c in range(4)]
-    check(printed == amounts, "%s: the subtotals %s, the lines add up to %s" % (where, printed, amounts))
+    # A file that rounds 管理费 and 利润 apart: 小计 is its own figure, which its label shows as the
+    # two it adds up, and the quota lines (管理费和利润 as one) miss it by a cent a line at most.
+    apart = re.search(r"管理费(\d+\.\d{2})＋利润(\d+\.\d{2})", "".join(words(lines[sub])))
+    quota_lines = sum(1 for line in lines[h + 1:sub] if cols.numbers(line))
+    if apart and printed[:3] == amounts[:3]:
+        fees = Decimal(apart.group(1)) + Decimal(apart.group(2))
+        check(fees == printed[3] and 0 < abs(printed[3] - amounts[3]) <= CENT * quota_lines,
+              "%s: 小计's 管理费和利润 %s, the file's %s, the lines %s" % (where, printed[3], fees, amounts[3]))
+    else:
+        check(printed == amounts, "%s: the subtotals %s, the lines add up to %s" % (where, printed, amounts))
     check("人工单价" in "".join(words(lines[sub])) and "元/工日" in "".join(words(lines[sub + 1])),
           where + ": the labour-day price under 人工单价")
     price = find_line(lines, lambda t: t.startswith("清单项目综合单价"), sub)
@@ -782,6 +795,7 @@ def check_analysis(where, lines, exact, not_materials):
           "%s: 材料费小计 %s, the materials add up to %s" % (where, [last.get(3), last.get(5)], [at_price, provisional]))
     check(last.get(3, Decimal(0)) + last.get(5, Decimal(0)) == printed[1],
           "%s: 材料费小计 %s is not the subtotal's material cost %s" % (where, last, printed[1]))
+    return apart is not None
 
 
 def labour_and_machines(u):
@@ -996,13 +1010,21 @@ def final_title_expect(doc, info):
     total = next(cents(e.get("金额")) for e in r.find("工程造价汇总") if e.get("名称") == "工程费合计")
     check(total == stated_total(r), "the file's settled total is its total")
     contract = cents(info("结算信息", "合同总价"))
-    check(contract and contract != total, "the file has a contract price of its own")
+    check(contract != total, "the file has a contract price of its own")
     people = r.find("工程总信息")
-    return Expect(texts=["签约合同价（小写）：" + money(contract), "（大写）：" + rmb(contract),
+    # A contract price the file does not hold (none, empty, 0) prints «—» in both lines.
+    held = ["签约合同价（小写）：" + money(contract), "（大写）：" + rmb(contract)] if contract else \
+        ["签约合同价（小写）：—元（大写）：—竣工结算价"]
+    return Expect(texts=held + [
                          "竣工结算价（小写）：" + money(total), "（大写）：" + rmb(total),
                          "发包人：" + info("结算信息", "发包人"), "承包人：" + info("结算信息", "承包人"),
                          "造价咨询人：" + people.get("造价咨询人"), people.get("造价咨询法人"),
                          "编制人：" + people.get("编制人"), "核对人：" + people.get("复核人"), "核对时间："])
+
+
+def check_no_capital_zero(where, text):
+    """An amount the file does not hold is never printed as a capital zero."""
+    check("零圆整" not in squeeze(text), where + ": an amount printed as «零圆整»")
 
 
 def settled_of(u):
@@ -1093,17 +1115,21 @@ def check_final_other_items(doc, pages):
     check(total_line(lines, "合计") == [c for c in (total,) if c], "%s: 合计 %s, expected %s" % (where, total_line(lines, "合计"), total))
 
 
-def check_summary_rows(doc, report, pages, provisional=True):
-    """表-02, 表-03: each row the figures of the child in its place (two children may share a name):
-    its total, provisional sum, safety measure and fees; 表-05, 表-06 and the summaries of other
-    data types have no provisional sums."""
+def check_summary_rows(doc, report, pages, marks, provisional=True):
+    """表-02, 表-03: each row the figures of the child in its place (two children may share a name,
+    the second named with the outline's «（2）»): its total, provisional sum, safety measure and
+    fees; 表-05, 表-06 and the summaries of other data types have no provisional sums."""
     lines = [line for p in pages for line in p.splitlines()]
     for k, child in enumerate(doc.children, 1):
         parts = [sum(x) for x in zip(*[unit_parts(u) for u in child.units()])][0 if provisional else 1:]
         summary = list(child.root.find("单位工程造价汇总" if child.root.tag == "单位工程" else "单项工程造价汇总"))
         want = [c for c in [cents(summary[-1].get("金额"))] + parts if c]
-        got = line_starting(lines, "%d%s" % (k, child.name))
-        check(got == want, "%s / %s: the row %d %s %s, expected %s" % (doc.name, report, k, child.name, got, want))
+        name = child.name + marks[id(child)]
+        label = "%d%s" % (k, name)
+        got = line_starting(lines, label)
+        check(got == want, "%s / %s: the row %d %s %s, expected %s" % (doc.name, report, k, name, got, want))
+        rest = next((after_label(x, label) for x in lines if after_label(x, label) is not None), "")
+        check(not squeeze(rest).startswith("（"), "%s / %s: the row %d named %s%s" % (doc.name, report, k, name, rest.strip()[:4]))
 
 
 def check_lump_measures(doc, pages):
@@ -1115,14 +1141,16 @@ def check_lump_measures(doc, pages):
             check(squeeze(part.get("项目名称")) in text, "%s / 总价措施项目清单与计价表: shows the part %s" % (doc.name, part.get("项目名称")))
 
 
-def check_price_index_form(doc, pages, priced=True):
-    """表-22: the fixed weight A is no numbered item; it and «合计 1» follow the items. A bill of
-    quantities leaves the weights to the bidder: no weight and no sum of them."""
-    where = doc.name + " / 表-22"
+def check_price_index_form(doc, text_lines, priced=True, where=None):
+    """表-22 (its page's or its sheet's lines): the fixed weight A is no numbered item; it and
+    «合计 1» follow the items. A file that lists only the changing weights gets A = 1 less their
+    sum, as the form's note has it. A bill of quantities leaves the weights to the bidder: no
+    weight and no sum of them."""
+    where = where or doc.name + " / 表-22"
     t = doc.root.find("价格指数差额调整")
     if t is None:
         return
-    lines = [squeeze(x) for p in pages for x in p.splitlines()]
+    lines = [squeeze(x) for x in text_lines]
     items = [e for e in t if not e.get("名称").startswith("定值权重")]
     for k, e in enumerate(items, 1):
         check(any(x.startswith("%d%s" % (k, e.get("名称"))) for x in lines), "%s: item %d %s" % (where, k, e.get("名称")))
@@ -1132,8 +1160,32 @@ def check_price_index_form(doc, pages, priced=True):
         check(fixed == "定值权重A——", where + ": 定值权重A without a weight: " + fixed)
         check("合计——" in lines, where + ": the line «合计» without a sum")
         return
-    total = sum(Decimal(e.get("变值权重")) for e in t)
-    check(any(x.startswith("合计" + str(total.normalize()) + "—") for x in lines), "%s: the line «合计 %s»" % (where, total.normalize()))
+    rows = [e for e in t if e.get("名称").startswith("定值权重")]
+    weight = Decimal(rows[0].get("变值权重")) if rows else 1 - sum(Decimal(e.get("变值权重")) for e in items)
+    total = weight + sum(Decimal(e.get("变值权重")) for e in items)
+    check(total == 1, "%s: the file's weights add up to %s" % (where, total))
+    check(re.fullmatch(r"定值权重A%s0*——" % re.escape(str(weight.normalize())), fixed) is not None,
+          "%s: 定值权重A %s, printed %s" % (where, weight.normalize(), fixed))
+    check(any(re.fullmatch(r"合计1(\.0+)?——", x) for x in lines), "%s: the line «合计 1»: %s" % (where, [x for x in lines if x.startswith("合计")]))
+
+
+def check_cost_info_form(where, doc, text_lines, code):
+    """表-21 (its page's or its sheet's lines): each material its risk, base price and bid price
+    (none in a bill of quantities) and, in a final account only, the price both parties confirmed
+    (发承包人确认单价) as the file holds it; a tender prints none, whatever the file holds."""
+    t = doc.root.find("造价信息差额调整")
+    for e in (t if t is not None else []):
+        name = squeeze(e.get("材料名称") + (e.get("规格型号") or ""))
+        line = next((x for x in text_lines if name in squeeze(x)), None)
+        if not check(line is not None, "%s: the line of %s" % (where, name)):
+            continue
+        rest = line[line.find(e.get("材料名称")):]
+        want = [cents(e.get("风险系数")), cents(e.get("基准单价"))]
+        want += [cents(e.get("投标单价"))] if code != "3" else []
+        want += [cents(e.get("确认单价"))] if code == "7" else []
+        got = decimals(rest)
+        check(got == [c for c in want if c], "%s: %s prints %s, expected %s (发承包人确认单价 %s)"
+              % (where, name, got, [c for c in want if c], "the file's" if code == "7" else "empty"))
 
 
 def check_titles(doc, report, pages, titles):
@@ -1166,12 +1218,14 @@ def is_summary(report):
     return report.startswith(("建设项目", "单项工程", "单位工程")) and report.endswith("汇总表") and "材料" not in report
 
 
-def check_own_form(doc, report, text_pages, first, pdf, project, code):
+def check_own_form(doc, report, text_pages, first, pdf, project, code, marks):
     """The checks of a report's own form, on its pages, for a file of the data type `code`."""
     if report == "综合单价分析表":
         skip = labour_and_machines(doc)
         for n, page in enumerate(pdf_word_lines(pdf, first, first + len(text_pages) - 1)):
-            check_analysis("%s / %s p.%d" % (doc.name, report, first + n), page, False, skip)
+            apart = check_analysis("%s / %s p.%d" % (doc.name, report, first + n), page, False, skip)
+            ANALYSES[0] += 1
+            ANALYSES[1] += 1 if apart else 0
     elif report == "规费、税金项目计价表":
         check_fee_table(doc, text_pages, project, code != "3")
     elif report == "其他项目清单与计价汇总表" and code == "7":
@@ -1179,7 +1233,7 @@ def check_own_form(doc, report, text_pages, first, pdf, project, code):
     elif report == "其他项目清单与计价汇总表":
         check_other_items(doc, text_pages, code != "3")
     elif is_summary(report) and not report.startswith("单位工程"):
-        check_summary_rows(doc, report, text_pages, code in ("4", "5", "6"))
+        check_summary_rows(doc, report, text_pages, marks, code in ("4", "5", "6"))
     elif report == "总价措施项目清单与计价表":
         check_lump_measures(doc, text_pages)
     elif report == "材料（工程设备）暂估单价表":
@@ -1187,13 +1241,20 @@ def check_own_form(doc, report, text_pages, first, pdf, project, code):
     elif report == "专业工程暂估价表":
         check_titles(doc, report, text_pages, ["专业工程暂估价及结算价表", "结算金额", "差额±"])
     elif report == "承包人提供主要材料和工程设备一览表（适用于价格指数差额调整法）":
-        check_price_index_form(doc, text_pages, code != "3")
+        check_price_index_form(doc, [line for p in text_pages for line in p.splitlines()], code != "3")
+    elif report == "承包人提供主要材料和工程设备一览表（适用于造价信息差额调整法）":
+        check_cost_info_form(doc.name + " / 表-21", doc, [line for p in text_pages for line in p.splitlines()], code)
 
 
-def check_sheet(where, doc, report, rows):
+def check_sheet(where, doc, report, rows, code):
     """The checks of a report's own form in its workbook sheet: quantity columns of one number of
-    decimals (not in the analysis, whose quantities per unit take the decimals they need) and the
-    analysis's arithmetic."""
+    decimals (not in the analysis, whose quantities per unit take the decimals they need), the
+    analysis's arithmetic and the weights and prices of the adjustment forms."""
+    lines = ["  ".join(row) for row in rows]
+    if report == "承包人提供主要材料和工程设备一览表（适用于价格指数差额调整法）":
+        check_price_index_form(doc, lines, code != "3", where)
+    elif report == "承包人提供主要材料和工程设备一览表（适用于造价信息差额调整法）":
+        check_cost_info_form(where, doc, lines, code)
     if report != "综合单价分析表":
         check_quantity_columns(where, rows)
         return
@@ -1245,9 +1306,10 @@ def bill_descriptions(u):
     return out
 
 
-def outline_titles(docs):
+def outline_titles(docs, marks_only=False):
     """The outline title of each document: its name, qualified by its parent's where another
-    document has the same name, numbered where even that repeats."""
+    document has the same name, numbered where even that repeats; with `marks_only` the number
+    alone («（2）», empty for the first), which the paper prints after the name."""
     count = {}
     for d, _ in docs:
         count[d.name] = count.get(d.name, 0) + 1
@@ -1255,7 +1317,8 @@ def outline_titles(docs):
     for d, parent in docs:
         title = d.name if count[d.name] == 1 or parent is None else parent.name + "－" + d.name
         given[title] = given.get(title, 0) + 1
-        titles[id(d)] = title if given[title] == 1 else "%s（%d）" % (title, given[title])
+        mark = "" if given[title] == 1 else "（%d）" % given[title]
+        titles[id(d)] = mark if marks_only else title + mark
     return titles
 
 
@@ -1309,19 +1372,14 @@ def pdf_words(path, first, last):
 def column_lines(words, left, right):
     """The lines of the words that start between `left` and `right`, top to bottom, each the
     words' text joined."""
-    rows = {}
-    for x, y, t in words:
-        if left <= x < right:
-            rows.setdefault(round(y), []).append((x, t))
-    lines, last = [], None
-    for y in sorted(rows):
-        pieces = "".join(t for _, t in sorted(rows[y]))
+    rows, last = [], None
+    for x, y, t in sorted((w for w in words if left <= w[0] < right), key=lambda w: w[1]):
         if last is not None and y - last < 2:  # one line whose words sit a little apart
-            lines[-1] += pieces
+            rows[-1].append((x, t))
         else:
-            lines.append(pieces)
+            rows.append([(x, t)])
         last = y
-    return lines
+    return ["".join(t for _, t in sorted(row)) for row in rows]
 
 
 def check_bill_pages(doc, pdf, first, last):
@@ -1478,6 +1536,63 @@ def check_engine_layout(project, pdf, books):
                 check_bill_sheet(book, sheet, doc)
 
 
+# -- What the paper names and how its lines break -------------------------------------------------
+#
+# Twin units print the outline's «（2）» after their name in their forms' heads (工程名称) as in the
+# summaries' rows; no line of the paper starts with closing punctuation, and a standard's
+# designation («GB 50500-2013») never breaks at its blank.
+
+NO_LINE_START = set("!),.:;?]}%、。，．：；！？）】』」〉》〕］｝〗”’…％‰℃°")
+STANDARD_CODE = re.compile(r"(?:^|[^A-Za-z0-9])[A-Z]{2,}(?:\d*/[A-Z]{1,2})?$")
+STANDARD_NUMBER = re.compile(r"\d+(?:\.\d+)?-\d{2,4}")
+
+
+def head_names(project, marks):
+    """The name each document's forms show after «工程名称：»: the project's, a single project's,
+    or the single and unit project's joined by «－», with the outline's number of twins."""
+    names = {id(project): project.name}
+    for s in project.children:
+        if s.root.tag == "单位工程":  # a unit project directly under the project
+            names[id(s)] = s.name + marks[id(s)]
+            continue
+        names[id(s)] = s.name + marks[id(s)]
+        for u in s.children:
+            names[id(u)] = s.name + "－" + u.name + marks[id(u)]
+    return names
+
+
+def check_head_name(where, text_lines, name):
+    """Every «工程名称：» line names the document as its forms must."""
+    for line in text_lines:
+        m = re.search(r"工程名称：(.*?)(?:标段：|$)", line)  # the head's cell, not a title page's «工 程 名 称：»
+        if m:
+            check(squeeze(m.group(1)) == squeeze(name), "%s: 工程名称：%s, expected %s" % (where, m.group(1).strip(), name))
+
+
+def check_line_breaks(pdf):
+    """No printed line starts with closing punctuation and no standard's designation breaks over
+    two lines: the PDF's lines of words as pdftotext finds them (a word starting with closing
+    punctuation belongs to the word that ends right before it on its line, or starts a line), a
+    designation's code ending one line and its number starting the next."""
+    text = subprocess.run(["pdftotext", "-bbox-layout", pdf, "-"], check=True, stdout=subprocess.PIPE).stdout.decode()
+    ns = "{http://www.w3.org/1999/xhtml}"
+    bad = 0
+    for n, page in enumerate(ET.fromstring(text).iter(ns + "page"), 1):
+        for block in page.iter(ns + "block"):
+            lines = [[(float(w.get("xMin")), float(w.get("xMax")), w.text or "") for w in line.iter(ns + "word")]
+                     for line in block.iter(ns + "line")]
+            for words in lines:
+                for k, (x0, _, t) in enumerate(words):
+                    if t and t[0] in NO_LINE_START and not (k and words[k - 1][1] >= x0 - 2):
+                        bad += 1
+                        check(False, "PDF p.%d: a line starts with «%s»: %s" % (n, t[0], t))
+            for above, below in zip(lines, lines[1:]):
+                if above and below and STANDARD_CODE.search(above[-1][2]) and STANDARD_NUMBER.match(below[0][2]):
+                    bad += 1
+                    check(False, "PDF p.%d: a standard's designation broken: %s / %s" % (n, above[-1][2], below[0][2]))
+    print("line breaks: %d lines start with closing punctuation or break a standard's designation" % bad)
+
+
 # -- Every page adds up as printed; the forms' frames ------------------------------------------------
 #
 # What a reviewer checks beside the totals: every row of the resource lists multiplies out (its
@@ -1589,19 +1704,29 @@ def sheet_label(report, code):
 
 
 def check_whole_sheet_names(book, names, reports):
-    """Every sheet name is whole (no «~»), within 31 characters and its own; it is the form (its
-    number, or its short name) and the document's title in the PDF outline where that fits, else
-    the document's name or number."""
+    """Every sheet name is within 31 characters, without «~» and its own; it is the form (its
+    number, or its short name) whole and the document's title in the PDF outline, cut at its end
+    («…») where the whole would be longer, keeping a twin's «（2）» and, where an earlier sheet has
+    the name already, as many more of the title's last characters as make it its own; the cut
+    never ends on an opening bracket, and no number stands in place of the title."""
     base = os.path.basename(book)
     check(len(set(n.lower() for n in names)) == len(names), "%s: the sheet names are each their own" % base)
+    given = set()
     for name, (label, title, doc_name) in zip(names, reports):
-        check(len(name) <= 31 and "~" not in name, "%s: the sheet %s is whole within 31 characters" % (base, name))
-        full = "%s【%s】" % (label, title)
-        if len(full) <= 31:
-            check(name == full, "%s: the sheet %s, expected %s" % (base, name, full))
-        else:
-            check(name == "%s【%s】" % (label, doc_name) or re.fullmatch(re.escape(label) + r"【\d+】", name),
-                  "%s: the sheet %s for %s" % (base, name, full))
+        check(len(name) <= 31 and "~" not in name, "%s: the sheet %s within 31 characters" % (base, name))
+        room = 31 - len(label) - 2
+        want = "%s【%s】" % (label, title)
+        if len(title) > room:
+            twin = re.search(r"（\d+）$", title)
+            for tail in range((len(twin.group(0)) if twin else 0), room - 1):
+                head = title[:room - 1 - tail]
+                while len(head) > 1 and head[-1] in "（【《":
+                    head = head[:-1]
+                want = "%s【%s…%s】" % (label, head, title[len(title) - tail:] if tail else "")
+                if want.lower() not in given:
+                    break
+        check(name == want, "%s: the sheet %s, expected %s" % (base, name, want))
+        given.add(name.lower())
 
 
 def check_printed_arithmetic(project, code, sections, pdf, books):
@@ -1717,6 +1842,9 @@ def main():
     got = [(title, [k for k, _ in kids]) for title, kids in outline]
     check(got == want, "the PDF's outline: %s" % [(t, len(k)) for t, k in got])
 
+    marks = outline_titles([(project, None)] + [(s, project) for s in project.children] +
+                           [(u, s) for s in project.children for u in s.children], marks_only=True)
+    heads = head_names(project, marks)
     starts = [page for _, kids in outline for _, page in kids] + [count + 1]
     sections = []
     k = 0
@@ -1735,7 +1863,9 @@ def main():
         check_text(where, lines, text, expect)
         check_form(where, text_pages, report, code)
         check(not re.search(r"(?<![\d.])0\.00(?!\d)", text), where + ": no amount printed as 0.00")
-        check_own_form(doc, report, text_pages, first, pdf, project, code)
+        check_no_capital_zero(where, text)
+        check_head_name(where, lines, heads[id(doc)])
+        check_own_form(doc, report, text_pages, first, pdf, project, code, marks)
         totals.append((where, expect))
         forms.append((doc, report))
 
@@ -1746,13 +1876,19 @@ def main():
         for (name, rows), (where, expect), (doc, report) in zip(sheets[1:], totals, forms):
             lines = ["  ".join(row) for row in rows]
             check_text("%s %s (%s)" % (os.path.basename(book), name, where), lines, "\n".join(lines), expect)
+            check_no_capital_zero("%s %s" % (os.path.basename(book), name), "\n".join(lines))
+            check_head_name("%s %s" % (os.path.basename(book), name), lines, heads[id(doc)])
             check_form_sheet("%s %s (%s)" % (os.path.basename(book), name, where), rows, report, code)
-            check_sheet("%s %s" % (os.path.basename(book), name), doc, report, rows)
+            check_sheet("%s %s" % (os.path.basename(book), name), doc, report, rows, code)
 
     check_engine_layout(project, pdf, books)
+    check_line_breaks(pdf)
     if code == "3":
         check_no_bid_prices(project, pages, books)
     check_printed_arithmetic(project, code, sections, pdf, books)
+    if ANALYSES[0]:
+        print("analyses: %d of %d (%.0f %%) show the file's 管理费 and 利润 beside 小计, which the quota lines miss by a cent"
+              % (ANALYSES[1], ANALYSES[0], 100.0 * ANALYSES[1] / ANALYSES[0]))
 
     print("%d reports, %d pages, %d workbooks: %s" % (len(totals), count, len(books),
                                                       "%d checks failed" % len(failures) if failures else "all checks passed"))

@@ -129,6 +129,8 @@ for what, bad_index, bad_sources, message in [
     ("a border of no side", '<数据类型 名称="甲类" 计价="甲价"><分组 名称="项目"><报表>汇总</报表></分组></数据类型>',
      {"汇总": REPORT % ("x", '<行 框="上斜"><格 跨="2"/></行>')}, "汇总.xml：框=\"上斜\" 应为 全、无 或 上、下、左、右 的组合"),
     ("something else in the index", '<分组 名称="项目"/>', {}, "<报表集> 里只能有 <数据类型>"),
+    ("a character the template cannot keep", '<数据类型 名称="甲类" 计价="甲价"><分组 名称="项目"><报表>汇总</报表></分组></数据类型>',
+     {"汇总": REPORT % ("体积（m³）", "")}, "汇总.xml：文字“体积（m³）”里有模板存不下的字符"),
 ]:
     rc, out, _ = run(bad_index, bad_sources)
     check(rc == 1 and message in out and "报表源文件" in out, "%s is refused: %s" % (what, out.strip()))

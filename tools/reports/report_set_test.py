@@ -7,27 +7,34 @@ also pass qpdf --check, and the same check against another file's figures must f
 checker sees what it reads). The first page of every report is written as a PNG into PNG_DIR
 for a look.
 
-    report_set_test.py BATCH_EXPORT TABULEX MAKE_SAMPLE_BID SHARE PNG_DIR sample|generated|layouts|typeN|typeNlayouts|type3priced
+    report_set_test.py BATCH_EXPORT TABULEX MAKE_SAMPLE_BID MAKE_REPORT_SET SHARE PNG_DIR sample|generated|layouts|typeN|typeNlayouts|type3priced
 
 "sample" exports share/examples/sample-tender.ZWQ; "generated" a ZWQX of the same layout with
 other figures and every bill item twice (make_sample_bid --seed 11 --copies 2); "layouts" a file
 of the layouts other files have (安全文明施工费 with its sub-items, 专业工程暂估价 only in the
-other items, two unit projects of one name, labour and machines below the quota items); "typeN"
+other items, two unit projects of one name, labour and machines below the quota items, and the
+tables a generated file leaves empty: claims, site instructions, the specialist work's settled
+sum and confirmed prices in a file of any type, price indices without a 定值权重A row beside ones
+with it; names too long for sheet names and standards cited with a blank; 管理费 and 利润 rounded
+apart, which some analyses' quota lines miss by a cent); "typeN"
 a file of the data type N (make_sample_bid --seed 5 --data-type N), whose set has the covers,
 titles and reports of its type, checked against the shipped sample (a tender control price) to
-fail; "typeNlayouts" a file of the data type N with the other layouts; "type3priced" a bill of
+fail; "typeNlayouts" a file of the data type N with the other layouts (a final account without a
+contract price, whose title page the data of files with an empty one, "0" or "0.00" must give the
+same «—»); "type3priced" a bill of
 quantities of the other layouts that still holds its estimate's prices (--with-prices), whose set
 must print none of them: the checker must also find them in the export of a tender control price
 of the same figures.
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
-batch_export, tabulex, make_sample, share, png_dir, which = sys.argv[1:7]
+batch_export, tabulex, make_sample, make_report_set, share, png_dir, which = sys.argv[1:8]
 checker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "report_set_check.py")
 failures = []
 
@@ -55,13 +62,14 @@ try:
     rc, out = run([make_sample, "--seed", "11", "--copies", "2", other, os.path.join(work, "other.ZWQX")], env)
     check(rc == 0, "make_sample_bid: " + out)
     bid, wrong = (sample, other) if which == "sample" else (os.path.join(work, "other.ZWQX"), sample)
-    layouts = ["--safety-items", "--specialist-in-others", "--twin-units", "--quota-labour"]
+    layouts = ["--safety-items", "--specialist-in-others", "--twin-units", "--quota-labour", "--settlement-tables",
+               "--weights-without-fixed", "--long-names", "--fees-rounded-apart"]
     if which.startswith("type") or which == "layouts":
         kind = which[4:].replace("layouts", "").replace("priced", "") if which.startswith("type") else ""
         bid = os.path.join(work, which + ".ZWQ")
         args = [make_sample, "--seed", "5"] + (["--data-type", kind] if kind else [])
         if which.endswith("layouts"):
-            args += layouts
+            args += layouts + (["--no-contract-price"] if kind == "7" else [])
         if which.endswith("priced"):
             args += layouts + ["--with-prices"]
         rc, out = run(args + [bid], env)
@@ -100,6 +108,19 @@ try:
                           [os.path.join(priced_dir, "招标控制价" + ext) for ext in (".xls", ".xlsx")], env)
             check(rc == 1 and "a bill of quantities prints the prices" in out,
                   "report_set_check.py finds the bill's prices in a set that prints them")
+
+        if which == "type7layouts":
+            # A contract price the file holds as empty, "0" or "0.00" is no amount either: the
+            # title page's data gives «—» for both its lines.
+            title = os.path.join(share, "报表", "清单计价", "竣工结算", "建设项目", "竣工结算总价扉页.pRpt")
+            for price in ("", "0", "0.00"):
+                variant = os.path.join(work, "contract.ZWQ")
+                rc, out = run([make_sample, "--seed", "5", "--data-type", "7", "--contract-price", price, variant], env)
+                check(rc == 0, "make_sample_bid --contract-price: " + out)
+                rc, out = run([make_report_set, "--data", variant, title], env)
+                project = out[out.find("== "):].split("\n== ")[0]  # the project's data, before the single projects'
+                check(rc == 0 and "<HTJ>—</HTJ>" in project and re.search(r"<ZBKZJ>\d+\.\d\d</ZBKZJ>", project),
+                      "the contract price %r is «—» in the title page's data: %s" % (price, project[:400]))
 
         # The first page of every report, for a look.
         outline = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=outlines", pdf], check=True,

@@ -47,11 +47,6 @@ bool IsOwnProgram(const std::string& fileName) {
   return fs::equivalent(fs::path(platform::ToLocalPath(fileName)), "/proc/self/exe", ec);
 }
 
-std::string SystemReason(int error) {
-  const char* text = strerrordesc_np(error);
-  return text ? text : "Unknown error " + std::to_string(error);
-}
-
 // 0 when the folder exists, else the reason it cannot be used.
 int FolderError(const std::string& folder) {
   std::error_code ec;

@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void RaiseErrno(int error) {
   if (error == ECONNRESET || error == EPIPE) throw EConnectionClosed();
-  throw ESocketError("Socket error: " + std::string(std::strerror(error)));
+  throw ESocketError("Socket error: " + SystemReason(error));
 }
 
 // Milliseconds left until `deadline` (0 when it has passed).
@@ -275,7 +275,7 @@ TTcpListener::TTcpListener(uint16_t port, const std::string& address)
   if (!NumericAddress(address, port, local, length))
     throw ESocketError("Socket error: " + address + ": not an address");
   auto check = [](bool ok) {
-    if (!ok) throw ESocketError("Socket error: " + std::string(std::strerror(errno)));
+    if (!ok) throw ESocketError("Socket error: " + SystemReason(errno));
   };
   FImpl->Fd = ::socket(local.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   check(FImpl->Fd >= 0);

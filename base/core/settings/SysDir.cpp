@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/files/AppPaths.h"
 #include "platform/Exception.h"
@@ -131,6 +132,22 @@ std::string TReportFolders::FileInUse(const std::string& templateFile) const {
 }
 
 std::string UserReportFile(const std::string& templateFile) { return ReportFoldersOfProcess().UserFile(templateFile); }
+
+std::string InstallationFolderOf(const std::string& file) {
+  std::vector<std::string> folders = {SysDir().System(), SysDir().MbDef(), SysDir().SysDBF(), ReportFolder()};
+  const std::string program = platform::ProgramFolder();
+  if (install_paths::IsInstalledProgram(program)) {
+    folders.push_back(program);
+    folders.push_back(fs::path(install_paths::TabulexLibrary(program)).parent_path().string());
+  }
+  const fs::path path = ComparablePath(platform::ToLocalPath(file));
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    const fs::path relative = path.lexically_relative(ComparablePath(folder));
+    if (!relative.empty() && *relative.begin() != ".." && !relative.is_absolute()) return IncludeBackslash(folder);
+  }
+  return {};
+}
 
 std::string ReportFileInUse(const std::string& templateFile) { return ReportFoldersOfProcess().FileInUse(templateFile); }
 

@@ -84,6 +84,10 @@ TReportFolders ReportFoldersOfProcess();
 
 // ReportFoldersOfProcess().UserFile(templateFile).
 std::string UserReportFile(const std::string& templateFile);
+// The folder of the program's installation that `file` lies in ("" when none): the system
+// folder with its data, template and report folders, and, for an installed program, its own
+// folder and that of its libraries. What the user saves never goes there.
+std::string InstallationFolderOf(const std::string& file);
 // ReportFoldersOfProcess().FileInUse(templateFile).
 std::string ReportFileInUse(const std::string& templateFile);
 // Puts a user's copy of a shipped report aside (one that cannot be read any more), renamed

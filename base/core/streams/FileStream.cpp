@@ -45,12 +45,29 @@ size_t TFileStream::Read(void* buffer, size_t count) {
   }
 }
 
+namespace {
+
+[[noreturn]] void RaiseWriteError(const std::string& fileName, int error) {
+  throw EWriteError(WithSystemReason("不能写入文件 " + fileName, error), error);
+}
+
+}  // namespace
+
 size_t TFileStream::Write(const void* buffer, size_t count) {
   for (;;) {
     ssize_t n = ::write(FHandle, buffer, count);
     if (n >= 0) return static_cast<size_t>(n);
-    if (errno != EINTR) return 0;
+    if (errno != EINTR) RaiseWriteError(FFileName, errno);
   }
+}
+
+void TFileStream::Close() {
+  if (FHandle < 0) return;
+  // A descriptor of a file that cannot be synchronised (a pipe, a terminal) answers EINVAL.
+  int error = ::fsync(FHandle) == 0 || errno == EINVAL ? 0 : errno;
+  if (::close(FHandle) != 0 && error == 0) error = errno;
+  FHandle = -1;
+  if (error != 0) RaiseWriteError(FFileName, error);
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/core/streams/Streams.h"
 
@@ -28,9 +29,15 @@ public:
   // existing file. Raises EFOpenError ("不能建立文件 ..." / "不能打开文件 ..." followed by the
   // system's reason in brackets, its error number kept).
   TFileStream(const std::string& fileName, uint16_t mode);
+  // Takes over `handle`, a descriptor open for writing (the file platform::CreateAsideFile
+  // made), and names it `fileName` in messages.
+  TFileStream(int handle, std::string fileName) : FFileName(std::move(fileName)), FHandle(handle) {}
+  // Closes the file without a check; Close says whether the file was stored.
   ~TFileStream() override;
 
   size_t Read(void* buffer, size_t count) override;
+  // Raises EWriteError ("不能写入文件 ..." followed by the system's reason in brackets, its
+  // error number kept) when the system refuses the write (no space, a file too large).
   size_t Write(const void* buffer, size_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override;
@@ -41,6 +48,10 @@ public:
   // Takes an advisory lock on the file (flock) without waiting: shared, or exclusive; false
   // when a lock of another holder is in the way. The lock ends with the stream.
   bool TryLock(bool exclusive);
+  // Stores what the system still holds of the file on the disk and closes it; raises
+  // EWriteError as Write does when that fails (a network file system may report a full disk
+  // only then). Nothing is left to do for the destructor.
+  void Close();
 
 private:
   std::string FFileName;

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "base/core/streams/MemoryStreams.h"
+#include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
 
 namespace fs = std::filesystem;
@@ -66,10 +70,38 @@ TEST_F(FileStreamTest, MissingFileRaisesTheOpenError) {
     TFileStream in(Path("missing.bin"), fmOpenRead);
     FAIL();
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), "不能打开文件 " + Path("missing.bin") + "（No such file or directory）");
+    EXPECT_EQ(std::string(e.what()), "不能打开文件 " + Path("missing.bin") + "（没有那个文件或目录）");
     EXPECT_EQ(e.SystemError(), ENOENT);
   }
   EXPECT_THROW(TFileStream(Path("no/such/dir.bin"), fmCreate), EFOpenError);
+}
+
+// A write the system refuses (here a file grown past what the process may write, as on a full
+// disk) says which file and why, and keeps the system's number; a stream that adopted a
+// descriptor closes it once, and a close that stored the file raises nothing.
+TEST_F(FileStreamTest, AWriteTheSystemRefusesSaysWhy) {
+  const std::string path = Path("full.bin");
+  const std::string bytes(8192, 'x');
+  {
+    TFileStream out(path, fmCreate);
+    testing_support::FileSizeLimit full(4096);
+    try {
+      out.WriteBuffer(bytes.data(), bytes.size());
+      FAIL() << "the write past the limit passed";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(std::string(e.what()), "不能写入文件 " + path + "（文件过大）");
+      EXPECT_EQ(e.SystemError(), EFBIG);
+    }
+  }
+  EXPECT_EQ(fs::file_size(path), 4096u);
+
+  const int handle = ::open(Path("adopted.bin").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(handle, 0);
+  TFileStream adopted(handle, "adopted.bin");
+  adopted.WriteBuffer(bytes.data(), bytes.size());
+  EXPECT_NO_THROW(adopted.Close());
+  EXPECT_NO_THROW(adopted.Close()) << "a closed stream has nothing left to close";
+  EXPECT_EQ(fs::file_size(Path("adopted.bin")), bytes.size());
 }
 
 TEST_F(FileStreamTest, MemoryStreamSavesAsideAndLoads) {

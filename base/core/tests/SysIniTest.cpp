@@ -1,4 +1,5 @@
 #include "base/core/settings/SysIni.h"
+#include "base/core/text/TextHelpers.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@ struct IniStore {
   IniStore() { Store.IniFileName = Dir / "P.INI"; }
   std::string OtherPlace() { return Dir / "Other.INI"; }
   std::string File() { return Dir / "P.INI"; }
+  // The file's text in UTF-8 (it is code page 936 text).
+  std::string Text() { return DecodeTextFile(ReadTextFile(File())); }
 };
 
 struct RegStore {
@@ -29,6 +32,7 @@ struct RegStore {
   RegStore() { Store.IniFileName = "\\Software\\Velmoran\\P"; }
   std::string OtherPlace() { return "\\Software\\Velmoran\\P\\Installed Library"; }
   std::string File() { return platform::RegistryStoreFile(platform::RegHive::CurrentUser); }
+  std::string Text() { return ReadTextFile(File()); }
 };
 
 template <class T>
@@ -159,9 +163,10 @@ TYPED_TEST(SettingsStoreTest, TwoThreadsWritingLoseNothing) {
 }
 
 // A store the file system will not let the program write (here a full disk): every writer goes
-// on without raising, the user is told once which file cannot be written and why, and the
-// store keeps reading what it held.
-TYPED_TEST(SettingsStoreTest, AStoreThatCannotBeWrittenIsToldOnceAndKeepsWhatItRead) {
+// on without raising, the user is told once which file cannot be written and why, the file
+// keeps what it held, and what the program changed holds for the run; once the disk has room,
+// the next save stores it all.
+TYPED_TEST(SettingsStoreTest, AStoreThatCannotBeWrittenIsToldOnceAndHoldsTheChangesForTheRun) {
   auto& s = this->F.Store;
   s.WriteString("System", "Kept", "旧值");
   std::vector<std::string> notices, faults;
@@ -176,13 +181,19 @@ TYPED_TEST(SettingsStoreTest, AStoreThatCannotBeWrittenIsToldOnceAndKeepsWhatItR
     s.WriteWindowState("主窗口", TWindowState::wsMaximized);
   }
   ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0], "设置文件 " + this->F.File() + " 不能写入（File too large），程序的设置不会保存");
+  EXPECT_EQ(notices[0], "设置文件 " + this->F.File() + " 不能写入（文件过大），程序的设置不会保存");
   EXPECT_EQ(faults, notices) << "and the log has it";
-  EXPECT_EQ(s.ReadString("System", "Kept", ""), "旧值");
-  EXPECT_EQ(s.ReadInteger("System", "Count", -1), -1);
-  // Once the disk has room again, writes are saved as before.
-  s.WriteString("System", "Kept", "新值");
+  const std::string onDisk = this->F.Text();
+  EXPECT_NE(onDisk.find("旧值"), std::string::npos) << onDisk;
+  EXPECT_EQ(onDisk.find("新值"), std::string::npos) << onDisk;
   EXPECT_EQ(s.ReadString("System", "Kept", ""), "新值");
+  EXPECT_EQ(s.ReadInteger("System", "Count", -1), 5);
+  EXPECT_TRUE(s.ReadBoolean("Other", "Flag", false));
+  EXPECT_EQ(s.ReadWindowState("主窗口"), TWindowState::wsMaximized);
+  // Once the disk has room again, the next write saves the run's changes with it.
+  s.WriteString("System", "Later", "1");
+  const std::string saved = this->F.Text();
+  for (const char* value : {"新值", "Later", "Count"}) EXPECT_NE(saved.find(value), std::string::npos) << value << " in " << saved;
   EXPECT_EQ(notices.size(), 1u);
 }
 

@@ -102,6 +102,16 @@ try:
         check(os.path.exists(os.path.join(sysdir, name)), "share/lumtrex/" + name)
     for rel in ("applications/lumtrexprinter.desktop", "mime/packages/lumtrexprinter.xml"):
         check(os.path.exists(os.path.join(prefix, "share", rel)), "share/" + rel)
+    # The desktop entry starts the installed program and shows its icon by their full paths,
+    # whatever the prefix and PATH, and is a valid entry.
+    entry_file = os.path.join(prefix, "share", "applications", "lumtrexprinter.desktop")
+    entry = dict(line.split("=", 1) for line in open(entry_file, encoding="utf-8").read().splitlines() if "=" in line)
+    check(entry.get("Exec") == os.path.join(bindir, "LumtrexPrinter") + " %f", "the entry's Exec: %r" % entry.get("Exec"))
+    check(entry.get("Icon") == os.path.join(sysdir, "icon.ico") and os.path.isfile(entry.get("Icon", "")),
+          "the entry's Icon: %r" % entry.get("Icon"))
+    if shutil.which("desktop-file-validate"):
+        valid = subprocess.run(["desktop-file-validate", entry_file], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        check(valid.returncode == 0, "the installed entry is valid: %s" % valid.stdout.decode("utf-8", "replace"))
 
     # -- Opening bid files with the installation's files --------------------------------------
     dictionary = ET.parse(os.path.join(sysdir, "LoadXmlDictionarySet_QD.xml")).getroot()

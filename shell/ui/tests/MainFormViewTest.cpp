@@ -832,7 +832,7 @@ TEST_F(MainFormViewTest, AReadOnlySettingsStoreStartsAndSaysSoOnce) {
   EXPECT_NE(window->ActiveForm(), nullptr) << "the program works";
   std::vector<std::string> texts;
   for (const auto& call : Boxes->Calls()) texts.push_back(call.Text);
-  EXPECT_EQ(texts, std::vector<std::string>{"设置文件 " + file + " 不能写入（Permission denied），程序的设置不会保存"});
+  EXPECT_EQ(texts, std::vector<std::string>{"设置文件 " + file + " 不能写入（权限不够），程序的设置不会保存"});
   EXPECT_EQ(testing_support::ReadTextFile(file), before);
   ReleaseProgramWindow(std::move(window));
 }

@@ -59,6 +59,8 @@
 #include "print/tables/PrnTable.h"
 #include "PrintMan/ui/PreViewForm.h"
 #include "PrintMan/ui/PrintSelectForm.h"
+#include "base/ui/dialogs/FileDialogs.h"
+#include "base/ui/dialogs/InNameDlg.h"
 #include "print/ui/PageForm.h"
 #include "base/core/services/PrinterInfo.h"
 #include "base/core/services/WindsorContainer.h"
@@ -66,11 +68,14 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "biddata/BidModule.h"
+#include "biddata/tests/BidFixture.h"
 #include "biddata/tests/SampleBid.h"
 #include "doc/model/Doc.h"
 #include "platform/files/AppPaths.h"
+#include "platform/files/ZipArchive.h"
 #include "platform/settings/Registry.h"
 #include "platform/process/ProcessReads.h"
+#include "platform/Exception.h"
 #include "platform/ScopeExit.h"
 #include "print/devices/PageInfo.h"
 #include "shell/ui/MainFormView.h"
@@ -462,15 +467,22 @@ TEST_F(ReportSetDialogTest, AUserWhoseProgramFolderIsReadOnlyGetsTheSetsPages) {
   EXPECT_FALSE(fs::exists(PageSetupFileName()));
 }
 
-// Keeps the text of every message box that opens while it lives, and answers it as Enter does.
+// Keeps the text of every message box that opens while it lives, and answers it as Enter does,
+// or with the button `answer` where the box has it; with `pictures`, each box is saved as a PNG
+// named after it and numbered first.
 class BoxesTold {
 public:
-  BoxesTold() : FTimer(new QTimer(qApp)) {
-    QObject::connect(FTimer, &QTimer::timeout, FTimer, [this] {
+  explicit BoxesTold(std::string pictures = {}, QString answer = {}) : FTimer(new QTimer(qApp)) {
+    QObject::connect(FTimer, &QTimer::timeout, FTimer, [this, pictures, answer] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
           Texts.push_back(box->text().toStdString());
-          QTest::keyClick(box, Qt::Key_Return);
+          if (!pictures.empty()) {
+            EXPECT_TRUE(RenderToPng(*box, PngPath(QString::fromStdString(pictures + "-" + std::to_string(Texts.size())))));
+          }
+          for (QAbstractButton* b : box->buttons())
+            if (!answer.isEmpty() && b->text() == answer) QTest::mouseClick(b, Qt::LeftButton);
+          if (box->isVisible()) QTest::keyClick(box, Qt::Key_Return);
           if (box->isVisible()) box->close();
         }
     });
@@ -515,7 +527,7 @@ TEST_F(ReportSetDialogTest, AUserWhoseDataFolderIsReadOnlyGetsTheSetsPagesAndOne
     if (text.find("报表导出完成") == std::string::npos) told.push_back(text);
   ASSERT_EQ(told.size(), 1u) << testing::PrintToString(boxes.Texts);
   EXPECT_NE(told[0].find(velmoran.string() + "/"), std::string::npos) << told[0];
-  EXPECT_NE(told[0].find("（Permission denied）"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("（权限不够）"), std::string::npos) << told[0];
 }
 
 // On a machine without a printer the export button offers the virtual printer: declined, the
@@ -1108,13 +1120,18 @@ protected:
       }
       TPrintTreeTbl& tree = dialog.Model().Tree();
       std::vector<std::string> ticked;
-      for (int32_t i = 0; i < tree.RecCount(); ++i) {
-        TPrintTreeTblRec* rec = tree.TreeRec(i);
-        const int row = tree.GetRecRow(rec);
-        if (rec->IsGroup || row <= 0 || std::find(reports.begin(), reports.end(), rec->ReportName) == reports.end())
-          continue;
-        if (!rec->CheckBox) ClickAt(tree, CheckBoxAt(tree, *rec, row));
-        if (rec->CheckBox) ticked.push_back(rec->ReportName);
+      // A report ticked is previewed: one whose template cannot be read is told then, and left
+      // as it is.
+      {
+        BoxesTold previewed({}, QStringLiteral("否(&N)"));
+        for (int32_t i = 0; i < tree.RecCount(); ++i) {
+          TPrintTreeTblRec* rec = tree.TreeRec(i);
+          const int row = tree.GetRecRow(rec);
+          if (rec->IsGroup || row <= 0 || std::find(reports.begin(), reports.end(), rec->ReportName) == reports.end())
+            continue;
+          if (!rec->CheckBox) ClickAt(tree, CheckBoxAt(tree, *rec, row));
+          if (rec->CheckBox) ticked.push_back(rec->ReportName);
+        }
       }
       EXPECT_EQ(ticked.size(), reports.size()) << "ticked by their check boxes";
       act(dialog);
@@ -1256,6 +1273,25 @@ TEST_F(ExportFaultsDialogTest, ADamagedUsersCopyIsToldAndPutAsideOnTheUsersWord)
     EXPECT_NE(told.find(line), std::string::npos) << told;
     EXPECT_EQ(told.find(shipped), std::string::npos) << told;
     EXPECT_NE(told.find(std::string(kUserCopyWayBack) + printman::kOfferPutCopiesAside), std::string::npos) << told;
+    // The copy once, with the four unit projects that needed it named as the outline names them
+    // (the two 建筑与装饰工程 by their single projects).
+    size_t named = 0;
+    for (size_t at = told.find(copy); at != std::string::npos; at = told.find(copy, at + 1)) ++named;
+    EXPECT_EQ(named, 1u) << told;
+    const size_t projects = told.find(std::string("\n") + kLeftOutProjects);
+    ASSERT_NE(projects, std::string::npos) << told;
+    const std::string names = told.substr(projects + 1 + std::string(kLeftOutProjects).size(),
+                                          told.find('\n', projects + 1) - projects - 1 - std::string(kLeftOutProjects).size());
+    std::vector<std::string> units;
+    for (size_t from = 0; from <= names.size();) {
+      const size_t to = std::min(names.find("、", from), names.size());
+      units.push_back(names.substr(from, to - from));
+      from = to + std::string("、").size();
+    }
+    EXPECT_EQ(units.size(), 4u) << names;
+    EXPECT_EQ(std::set<std::string>(units.begin(), units.end()).size(), units.size()) << names;
+    EXPECT_EQ(std::count_if(units.begin(), units.end(), [](const std::string& u) { return u.ends_with("－建筑与装饰工程"); }), 2)
+        << names;
     EXPECT_EQ(pdfText(pdf).find(bill), std::string::npos) << "the damaged report is left out";
     EXPECT_EQ(testing_support::ReadTextFile(copy), damaged);
     // «是»: the copy goes aside, kept as it was; exported again, the shipped report is there.
@@ -1286,8 +1322,173 @@ TEST_F(ExportFaultsDialogTest, AWorkbookInAReadOnlyFolderSaysWhy) {
       dialog.SaveExcel->click();
     });
   }
-  EXPECT_EQ(box, "保存文件: " + xls + " 失败（Permission denied）");
+  EXPECT_EQ(box, "保存文件: " + xls + " 失败（权限不够）");
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A PDF exported again over an earlier one when the disk fills up after the pages are drawn,
+// while the finished file is written beside the drawn one (the room ends one byte before the
+// finished file would: a limit on the size of the files the process may write): the error box
+// names the file and gives the system's reason, and the earlier PDF stays as it was.
+TEST_F(ExportFaultsDialogTest, APdfThatRunsOutOfRoomAfterItsPagesAreDrawnSaysWhyAndKeepsTheOldFile) {
+  const std::string pdf = Dir / "out/报表.pdf";
+  fs::create_directories(Dir / "out");
+  const std::vector<std::string> reports = {"分部分项工程和单价措施项目清单与计价表", "单位工程招标控制价汇总表"};
+  std::string box;
+  WithTicked("单位工程", reports, [&](printman::TPrintSelect& dialog) {
+    AnswerThenReadBox(pdf, box);
+    dialog.btnSavePDF->click();
+  });
+  ASSERT_NE(box.find("报表导出完成"), std::string::npos) << box;
+  const std::string old = testing_support::ReadTextFile(pdf);
+  ASSERT_GT(old.size(), 8192u);
+  WithTicked("单位工程", reports, [&](printman::TPrintSelect& dialog) {
+    WhenShown<QFileDialog>([&](QFileDialog& files) {
+      // The user agrees to replace the earlier PDF; the export's box follows.
+      WhenShown<QMessageBox>([&](QMessageBox& replace) {
+        QTimer::singleShot(0, [&box] {
+          WhenShown<QMessageBox>([&box](QMessageBox& told) {
+            box = told.text().toStdString();
+            told.close();
+          });
+        });
+        ASSERT_NE(replace.button(QMessageBox::Yes), nullptr) << replace.text().toStdString();
+        replace.button(QMessageBox::Yes)->click();
+      });
+      EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf)));
+    });
+    testing_support::FileSizeLimit full(old.size() - 1);
+    dialog.btnSavePDF->click();
+  });
+  EXPECT_EQ(box, WithSystemReason("无法写入PDF文件" + pdf, EFBIG));
+  EXPECT_TRUE(testing_support::ReadTextFile(pdf) == old) << "the earlier PDF stays as it was";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Dir / "out")) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"报表.pdf"}) << "nothing else left";
+}
+
+// The program over a copy of the installation that Damage() damages, opening the shipped sample
+// (or the copy BidFile() makes of it) from the window. The boxes the open shows are answered and
+// kept in OpenBoxes, as a user reads and closes them.
+class DamagedPartsTest : public ExportFaultsDialogTest {
+protected:
+  std::string SystemFolder() override {
+    const std::string sys = Dir / "installation/";
+    fs::copy(LUMTREX_SHARE_DIR, sys, fs::copy_options::recursive);
+    Damage(sys);
+    return sys;
+  }
+  std::string BidFile() override {
+    // Watches for the boxes of the open from here on, since the fixture opens the file next.
+    FBoxWatch = new QTimer(qApp);
+    QObject::connect(FBoxWatch, &QTimer::timeout, FBoxWatch, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        OpenBoxes.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+        box->close();
+      }
+    });
+    FBoxWatch->start(10);
+    return ExportFaultsDialogTest::BidFile();
+  }
+  void TearDown() override {
+    StopWatchingBoxes();
+    ExportFaultsDialogTest::TearDown();
+  }
+  // The open has ended: boxes from here on are the test's to answer.
+  void StopWatchingBoxes() {
+    if (FBoxWatch) FBoxWatch->deleteLater();
+    FBoxWatch = nullptr;
+  }
+  virtual void Damage(const std::string& sys) { (void)sys; }
+  // The first `n` bytes of noise of a fixed seed.
+  static std::string Noise(size_t n) {
+    std::mt19937 random(114);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+  }
+  static void Overwrite(const std::string& file, const std::function<std::string(const std::string&)>& damage) {
+    testing_support::WriteTextFile(file, damage(testing_support::ReadTextFile(file)));
+  }
+
+  std::vector<std::string> OpenBoxes;  // "caption: text" of each box the open showed
+
+private:
+  QTimer* FBoxWatch = nullptr;
+};
+
+// The sample with one unit project's file cut in half, opened from the window: the project
+// opens, and the user is told which unit project of which single project was not loaded and why.
+class DamagedUnitFileTest : public DamagedPartsTest {
+protected:
+  std::string BidFile() override {
+    const std::string sample = DamagedPartsTest::BidFile();
+    std::vector<bid_fixture::TRawEntry> entries;
+    {
+      platform::ZipArchive zip(sample, platform::ZipOpenMode::ReadOnly);
+      for (size_t i = 0; i < zip.Count(); ++i) {
+        std::string bytes = zip.Read(i);
+        if (zip.Name(i) == "@_DW2.xml") bytes.resize(bytes.size() / 2);
+        entries.push_back({zip.Name(i), bytes});
+      }
+    }
+    bid_fixture::WriteFile(sample, bid_fixture::BuildZip(entries));
+    return sample;
+  }
+};
+
+TEST_F(DamagedUnitFileTest, IsToldByNameWhenTheFileOpens) {
+  StopWatchingBoxes();
+  EXPECT_EQ(OpenBoxes, std::vector<std::string>{"提示: 单项工程“1#实训楼”中的单位工程“电气工程”的文件“@_DW2.xml”"
+                                                "不能读取（XML数据不完整：在末尾中断），没有装入数据！"});
+  ASSERT_NE(Window->ActiveForm(), nullptr) << "the project opens with what could be read";
+}
+
+// The unit projects' document template of the installation cut in half: told with its name and
+// reason when the file opens, once; the project opens without unit projects.
+class DamagedTemplateTest : public DamagedPartsTest {
+protected:
+  void Damage(const std::string& sys) override {
+    Overwrite(sys + "单位工程.MBDX", [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); });
+  }
+};
+
+TEST_F(DamagedTemplateTest, IsToldWithItsNameAndReasonWhenTheFileOpens) {
+  StopWatchingBoxes();
+  ASSERT_EQ(OpenBoxes.size(), 1u) << ::testing::PrintToString(OpenBoxes);
+  const std::string told = "提示: 文档模板“" + Sys + "单位工程.MBDX”不能读取（";
+  EXPECT_EQ(OpenBoxes[0].substr(0, told.size()), told) << OpenBoxes[0];
+  EXPECT_TRUE(OpenBoxes[0].ends_with("），单位工程没有装入数据！")) << OpenBoxes[0];
+  ASSERT_NE(Window->ActiveForm(), nullptr);
+}
+
+// The data-source library and a shipped report folder list of the installation overwritten with
+// noise: the sample opens without a word (neither is read to open it), and the export of the
+// cover, whose data comes from a function of the library, tells both files with their reasons
+// as the installation files it could not read; the PDF is written with what could be made.
+class DamagedLibraryAndListTest : public DamagedPartsTest {
+protected:
+  void Damage(const std::string& sys) override {
+    for (const char* file : {"PrintSource.mas", "报表/清单计价/招标控制价/建设项目/PrintReportsDef.xml"})
+      Overwrite(sys + file, [](const std::string& bytes) { return Noise(bytes.size()); });
+  }
+};
+
+TEST_F(DamagedLibraryAndListTest, AnExportSaysWhichInstallationFilesItCouldNotRead) {
+  StopWatchingBoxes();
+  EXPECT_EQ(OpenBoxes, std::vector<std::string>{});
+  const std::string pdf = Dir / "out/封面.pdf";
+  fs::create_directories(Dir / "out");
+  std::string box;
+  WithTicked("建设项目", {"招标控制价封面"}, [&](printman::TPrintSelect& dialog) {
+    AnswerThenReadBox(pdf, box, true);
+    dialog.btnSavePDF->click();
+  });
+  const std::string head = std::string(kMsgInstallationFaults) + "\n";
+  EXPECT_EQ(box.substr(0, head.size()), head) << box;
+  for (const std::string& file : {Sys + "报表/清单计价/招标控制价/建设项目/PrintReportsDef.xml", Sys + "PrintSource.mas"})
+    EXPECT_NE(box.find("\n" + file + "（"), std::string::npos) << file << " in " << box;
+  EXPECT_TRUE(fs::exists(pdf));
 }
 
 }  // namespace report_set_dialog_test
@@ -1496,6 +1697,291 @@ TEST_F(ReadsBelowEdgesTest, TheCheckFindsAPlantedRead) {
   EXPECT_NE(found.begin()->find("TheCheckFindsAPlantedRead"), std::string::npos) << *found.begin();
   EXPECT_EQ(std::next(found.begin())->rfind("the load of a bid file: the binding set", 0), 0u)
       << *std::next(found.begin());
+}
+
+}  // namespace report_set_dialog_test
+
+namespace report_set_dialog_test {
+
+// -- The user's settings, folders and files as they are not expected ---------------------------
+
+// Faults of the user's own files and folders met in the batch dialog: what the user is told (the
+// file and the reason in Chinese, under any locale), what the dialog does instead, and how the
+// shipped state comes back. The test command runs them as root and as the user `tester`.
+class UserFilesDialogTest : public ExportFaultsDialogTest {
+protected:
+  // The texts of the message boxes `boxes` kept, without the word that an export is done.
+  static std::vector<std::string> Told(const BoxesTold& boxes) {
+    std::vector<std::string> told;
+    for (const std::string& text : boxes.Texts)
+      if (text.find("报表导出完成") == std::string::npos) told.push_back(text);
+    return told;
+  }
+  // The shipped template of a unit project's report and the user's copy it is saved as.
+  static std::string Shipped(const std::string& report) {
+    return ReportFolder() + "清单计价/招标控制价/单位工程/" + report + ".pRpt";
+  }
+  // Opens the dialog with the export button, shows it and runs `act`; the dialog is left with
+  // «退出».
+  void Shown(const std::function<void(printman::TPrintSelect&)>& act) {
+    WithTheDialog([&](printman::TPrintSelect& dialog) {
+      dialog.resize(1200, 760);
+      dialog.show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+      QTest::qWait(50);  // what the dialog tells once it stands
+      act(dialog);
+    });
+  }
+};
+
+const std::string kBill = "分部分项工程和单价措施项目清单与计价表";
+
+// A settings file that does not parse (garbage where the user's settings are): «保持数字格式»
+// ticked in «导出Excel» holds for the run although it cannot be saved, so the workbook's numbers
+// are numbers, not texts; the user hears once that the settings are not saved, and the file is
+// left as it is.
+TEST_F(UserFilesDialogTest, WithADamagedSettingsFileTheNumberOptionHoldsForTheRun) {
+  const std::string store = platform::RegistryStoreFile(platform::RegHive::CurrentUser);
+  const std::string garbage = "\x01\x7f\xfe garbage\n";
+  testing_support::WriteTextFile(store, garbage);
+  const std::string xls = Dir / "out/数字.xls";
+  fs::create_directories(Dir / "out");
+  BoxesTold boxes("UserFiles-settings-box");
+  WithTicked("单位工程", {kBill}, [&](printman::TPrintSelect& dialog) {
+    WhenShown<printman::TOutFileForm>([&](printman::TOutFileForm& form) {
+      EXPECT_EQ(form.CmdList->currentRow(), printman::kOutMerged);
+      if (!form.OutExcelNum->isChecked()) QTest::mouseClick(form.OutExcelNum, Qt::LeftButton);
+      EXPECT_TRUE(form.OutExcelNum->isChecked());
+      EXPECT_TRUE(RenderToPng(form, PngPath("UserFiles-number-option")));
+      WhenShown<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(xls))); });
+      form.OkButton->click();
+    });
+    dialog.SaveExcel->click();
+  });
+  QTest::qWait(100);
+  EXPECT_FALSE(RegSysIni().ReadBoolean("System\\Print", "OutExcelNumString", true)) << "the option holds for the run";
+  ASSERT_TRUE(fs::exists(xls));
+  std::string out;
+  ASSERT_EQ(testing_support::RunPython("import xlrd, sys\n"
+                                       "book = xlrd.open_workbook(sys.argv[1])\n"
+                                       "print(sum(1 for s in book.sheets() for r in range(s.nrows) for c in range(s.ncols)\n"
+                                       "          if s.cell_type(r, c) == xlrd.XL_CELL_NUMBER))\n",
+                                       {xls}, out),
+            0)
+      << out;
+  EXPECT_GT(std::atoi(out.c_str()), 100) << "numbers in the bills of the four unit projects";
+  const std::vector<std::string> told = Told(boxes);
+  ASSERT_EQ(told.size(), 1u) << testing::PrintToString(boxes.Texts);
+  EXPECT_NE(told[0].find("设置文件 " + store + " 不能读取（"), std::string::npos) << told[0];
+  EXPECT_EQ(testing_support::ReadTextFile(store), garbage) << "left as it is";
+}
+
+// The reasons the user meets read in Chinese whatever the locale (the test command runs this
+// under LANG=C.UTF-8): «适应宽度» whose user's copy cannot be saved because the work folder cannot
+// be made names the copy and the first failure's reason; the report group's «保存» (a quick
+// selection) names what it saves, the folder and why.
+TEST_F(UserFilesDialogTest, AWorkFolderThatCannotBeMadeIsToldWithItsReason) {
+  testing_support::WriteTextFile(Dir / "blocker", "a file where the work folder's parent belongs");
+  BoxesTold boxes("UserFiles-work-folder-box");
+  Stop();
+  SysDir().SetWork(Dir / "blocker/work/");
+  Start();
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    if (!PreviewUnitReport(dialog, kBill)) return;
+    ASSERT_TRUE(dialog.BtnFitPage->isEnabled());
+    dialog.BtnFitPage->click();
+    QTest::qWait(100);
+    // A quick selection of the ticked report, named in the name dialog.
+    TPrintTreeTbl& tree = dialog.Model().Tree();
+    for (int32_t i = 0; i < tree.RecCount(); ++i)
+      if (TPrintTreeTblRec* rec = tree.TreeRec(i); rec->ReportName == kBill && !rec->CheckBox)
+        ClickAt(tree, CheckBoxAt(tree, *rec, tree.GetRecRow(rec)));
+    WhenShown<TInNameDlgExt>([](TInNameDlgExt& name) {
+      name.CBox1->setEditText(QStringLiteral("常用"));
+      name.accept();
+    });
+    dialog.BtnSaveSelectRpt->click();
+    QTest::qWait(100);
+  });
+  const std::vector<std::string> told = Told(boxes);
+  ASSERT_EQ(told.size(), 2u) << testing::PrintToString(boxes.Texts);
+  EXPECT_EQ(told[0], "表格保存失败: " + UserReportFile(Shipped(kBill)) + "（不是目录）");
+  EXPECT_EQ(told[1].rfind("保存快速选用“常用”失败: 无法创建目录 " + Dir / "blocker/work/", 0), 0u) << told[1];
+  EXPECT_TRUE(told[1].ends_with("（不是目录）")) << told[1];
+}
+
+// Every ticked report's template cannot be read (the one ticked is cut in half in the report
+// folder the user's settings name): only the list of what was left out is told, not that
+// nothing was ticked, nor that the export is done, and no file is left under the name.
+TEST_F(UserFilesDialogTest, WhenEveryTickedReportIsUnreadableOnlyTheListIsTold) {
+  const std::string reports = Dir / "报表/";
+  fs::copy(std::string(LUMTREX_SHARE_DIR) + "/报表", reports, fs::copy_options::recursive);
+  const std::string damaged = reports + "清单计价/招标控制价/单位工程/" + kBill + ".pRpt";
+  const std::string bytes = testing_support::ReadTextFile(damaged);
+  testing_support::WriteTextFile(damaged, bytes.substr(0, bytes.size() / 2));
+  TRegSysIni().WriteString("System", "RptDir", reports);
+  const std::string pdf = Dir / "out/报表.pdf";
+  fs::create_directories(Dir / "out");
+  BoxesTold boxes("UserFiles-unreadable-box");
+  WithTicked("单位工程", {kBill}, [&](printman::TPrintSelect& dialog) {
+    // (The preview of the report ticked has told already that it cannot be read.)
+    QTest::qWait(50);
+    boxes.Texts.clear();
+    WhenShown<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf))); });
+    dialog.btnSavePDF->click();
+    QTest::qWait(100);
+  });
+  ASSERT_EQ(boxes.Texts.size(), 1u) << testing::PrintToString(boxes.Texts);
+  EXPECT_EQ(boxes.Texts[0].rfind("下列报表的模板不能读取，没有输出:\n" + kBill + ": " + damaged + "（", 0), 0u)
+      << boxes.Texts[0];
+  EXPECT_FALSE(fs::exists(pdf));
+}
+
+// A damaged user's copy of a report folder's order (what the dialog saves when the user changes
+// the order of a shipped folder): told once when the dialog opens, naming the copy and the
+// reason; the folder is listed in the shipped order; closing keeps the copy aside as
+// "<copy>.损坏" and saves the order anew, and the next time nothing is told.
+TEST_F(UserFilesDialogTest, ADamagedUsersCopyOfTheReportOrderIsToldAndTheShippedOrderListed) {
+  const std::string copy = UserReportFile(ReportFolder() + "清单计价/招标控制价/单位工程/" + kPrintReportsDefFile);
+  ASSERT_EQ(copy, SysDir().Work() + "报表/清单计价/招标控制价/单位工程/" + kPrintReportsDefFile);
+  fs::create_directories(fs::path(copy).parent_path());
+  const std::string shipped = testing_support::ReadTextFile(ReportFolder() + "清单计价/招标控制价/单位工程/" + kPrintReportsDefFile);
+  const std::string cut = shipped.substr(0, shipped.size() / 2);
+  testing_support::WriteTextFile(copy, cut);
+  {
+    BoxesTold boxes("UserFiles-order-box");
+    Shown([&](printman::TPrintSelect& dialog) {
+      QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        dialog.ListBox1->visualItemRect(dialog.ListBox1->item(2)).center());
+      QApplication::processEvents();
+      std::vector<std::string> listed;
+      TPrintTreeTbl& tree = dialog.Model().Tree();
+      for (int32_t i = 0; i < tree.RecCount(); ++i)
+        if (TPrintTreeTblRec* rec = tree.TreeRec(i); !rec->IsGroup && tree.GetRecRow(rec) > 0) listed.push_back(rec->ReportName);
+      EXPECT_EQ(listed, ShippedSet().at("单位工程")) << "the shipped order";
+      EXPECT_TRUE(RenderToPng(dialog, PngPath("UserFiles-damaged-order")));
+    });
+    ASSERT_EQ(boxes.Texts.size(), 1u) << testing::PrintToString(boxes.Texts);
+    const std::string& told = boxes.Texts[0];
+    EXPECT_EQ(told.rfind(std::string(printman::kMsgDamagedUserFiles) + "\n" + printman::kDamagedOrderLabel + copy + "（", 0), 0u)
+        << told;
+    EXPECT_NE(told.find(printman::kDamagedOrderShipped), std::string::npos) << told;
+    EXPECT_NE(told.find("损坏"), std::string::npos) << told;
+  }
+  EXPECT_EQ(testing_support::ReadTextFile(copy + ".损坏"), cut) << "kept for a look";
+  BoxesTold again;
+  Shown([](printman::TPrintSelect&) {});
+  EXPECT_EQ(again.Texts, std::vector<std::string>{}) << "the order saved anew reads";
+}
+
+// The file of the ticks the dialog keeps for the bid file, cut in half: told once when the
+// dialog opens, which starts without the ticks; closing keeps the file aside as "<file>.损坏"
+// and saves this time's ticks, which come back the next time without a word.
+TEST_F(UserFilesDialogTest, ACutTickFileIsToldAndKeptAside) {
+  const std::string file = printman::SelectionFileFor(Sample);
+  std::pair<std::vector<std::string>, std::vector<std::string>> ticked;
+  Shown([&](printman::TPrintSelect& dialog) {
+    TPrintRptsTbl& docs = dialog.Model().DocList();
+    ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
+    ticked = TicksShown(dialog);
+  });
+  ASSERT_TRUE(fs::exists(file));
+  const std::string bytes = testing_support::ReadTextFile(file);
+  const std::string cut = bytes.substr(0, bytes.size() / 2);
+  testing_support::WriteTextFile(file, cut);
+  {
+    BoxesTold boxes("UserFiles-ticks-box");
+    Shown([&](printman::TPrintSelect& dialog) {
+      EXPECT_TRUE(TicksShown(dialog).first.empty()) << "nothing of the damaged file";
+      TPrintRptsTbl& docs = dialog.Model().DocList();
+      ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
+    });
+    ASSERT_EQ(boxes.Texts.size(), 1u) << testing::PrintToString(boxes.Texts);
+    EXPECT_EQ(boxes.Texts[0].rfind(std::string(printman::kMsgDamagedUserFiles) + "\n" + printman::kDamagedSelectionLabel +
+                                       file + "（数据不完整或已损坏）",
+                                   0),
+              0u)
+        << boxes.Texts[0];
+    EXPECT_NE(boxes.Texts[0].find(printman::kDamagedSelectionLost), std::string::npos);
+  }
+  EXPECT_EQ(testing_support::ReadTextFile(file + ".损坏"), cut);
+  BoxesTold again;
+  Shown([&](printman::TPrintSelect& dialog) { EXPECT_EQ(TicksShown(dialog), ticked); });
+  EXPECT_EQ(again.Texts, std::vector<std::string>{});
+}
+
+// The user's copy of a shipped report damaged, met in the preview: told once with the copy, the
+// reason and the way back, not left to a blank page; «是» puts the copy aside and the shipped
+// report is previewed at once.
+TEST_F(UserFilesDialogTest, ADamagedReportInThePreviewIsToldAndPutAsideOnTheUsersWord) {
+  const std::string copy = UserReportFile(Shipped(kBill));
+  fs::create_directories(fs::path(copy).parent_path());
+  const std::string bytes = testing_support::ReadTextFile(Shipped(kBill));
+  testing_support::WriteTextFile(copy, bytes.substr(0, bytes.size() / 2));
+  std::string told;
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+      told = box.text().toStdString();
+      EXPECT_TRUE(RenderToPng(box, PngPath("UserFiles-damaged-preview")));
+      for (QAbstractButton* b : box.buttons())
+        if (b->text() == QStringLiteral("是(&Y)")) return QTest::mouseClick(b, Qt::LeftButton);
+      ADD_FAILURE() << "no «是»: " << told;
+      box.close();
+    });
+    PreviewUnitReport(dialog, kBill);
+    ASSERT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "the shipped report";
+  });
+  EXPECT_EQ(told.rfind(std::string(printman::kMsgPreviewUnreadable) + kBill + ": " + kUserCopyLabel + copy + "（", 0), 0u)
+      << told;
+  EXPECT_NE(told.find(kUserCopyWayBack), std::string::npos) << told;
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(fs::exists(copy + ".损坏"));
+}
+
+// «保存表格» of a previewed report: the dialog opens in the user's documents folder (nothing
+// saved before) with the report's name and the user-defined report type; a place in the
+// installation is refused with a word and the dialog asks again; the report's template is saved
+// where the user chose, which is where the dialog opens the next time. The installation (a copy
+// of share/ here, so that a write would harm no source file) stays as installed.
+TEST_F(UserFilesDialogTest, SavingATableNeverProposesOrWritesTheInstallation) {
+  const std::string sys = Dir / "share/";
+  fs::copy(LUMTREX_SHARE_DIR, sys, fs::copy_options::recursive);
+  SysDir().SetSystem(sys);
+  SysDir().SetMbDef(sys);
+  const auto installed = FilesOf(sys);
+  const std::string saved = Dir / "tables/" + kBill + ".uRpt";
+  fs::create_directories(Dir / "tables");
+  std::vector<std::string> refused;
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    if (!PreviewUnitReport(dialog, kBill)) return;
+    WhenShown<QFileDialog>([&](QFileDialog& files) {
+      EXPECT_EQ(files.directory().absolutePath().toStdString() + "/", DocumentsFolder());
+      EXPECT_EQ(fs::path(files.selectedFiles().value(0).toStdString()).filename().string(), kBill + ".uRpt");
+      EXPECT_TRUE(files.selectedNameFilter().startsWith(QStringLiteral("用户定义报表"))) << files.selectedNameFilter().toStdString();
+      EXPECT_TRUE(RenderToPng(files, PngPath("UserFiles-save-table")));
+      // Into the installation: refused, then asked again.
+      WhenShown<QMessageBox>([&](QMessageBox& box) {
+        refused.push_back(box.text().toStdString());
+        EXPECT_TRUE(RenderToPng(box, PngPath("UserFiles-save-table-refused")));
+        WhenShown<QFileDialog>([&](QFileDialog& again) { EXPECT_TRUE(AnswerFileDialog(again, QString::fromStdString(saved))); });
+        box.accept();
+      });
+      EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(sys + "报表/" + kBill + ".uRpt")));
+    });
+    dialog.SaveDefBtn->click();
+    QTest::qWait(100);
+    // Next time where the user saved.
+    WhenShown<QFileDialog>([&](QFileDialog& files) {
+      EXPECT_EQ(files.directory().absolutePath().toStdString(), Dir / "tables");
+      files.reject();
+    });
+    dialog.SaveDefBtn->click();
+  });
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0], printman::kMsgNotIntoInstallation + sys);
+  EXPECT_TRUE(FilesOf(sys) == installed) << "the installation was written";
+  printman::TUserDefReportBase report(nullptr);
+  EXPECT_TRUE(report.LoadFromAloneFile(saved)) << "the report's template";
 }
 
 }  // namespace report_set_dialog_test

@@ -147,7 +147,7 @@ TEST_F(ModiMemoDlgTest, AnUnwritableSettingsFolderIsReportedOnceWhenItCloses) {
   RegSysIni().WriteInteger("Users\\MemoDlg", "Width", 1);  // neither raises nor is told again
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].rfind("设置文件 " + dir / "blocker/config/Velmoran/", 0), 0u) << notes[0];
-  EXPECT_NE(notes[0].find("不能写入（Not a directory）"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find("不能写入（不是目录）"), std::string::npos) << notes[0];
 }
 
 }  // namespace
