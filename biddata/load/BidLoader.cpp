@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/core/records/RowArena.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/text/TextHelpers.h"
@@ -547,6 +548,7 @@ bool TBidLoader::TImpl::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool Need
     FSchemaCheck.reset();
     FWorkingSetProbe = nullptr;
     FActiveChildDoc = nullptr;
+    row_arena::SetHugeBatches(false);
   });
   FNotes.clear();
   FNotLoaded.clear();
@@ -980,6 +982,10 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
       if (std::optional<size_t> next = ReadNextAhead(*part))
         lastReadAhead = FXmlBytesToCome - FEntries->Size(*next) <= 0;
     }
+    // Rows come in huge pages (RowArena.h) but for the files walked where the load nears its
+    // peak (those that give their text back as they go, below): their rows come page by page,
+    // so that the peak holds no unused part of a huge page.
+    row_arena::SetHugeBatches(FXmlBytesToCome > 0 && !lastReadAhead);
     if (FRelief) FRelief->Read(doc, FEntries->Size(*part), static_cast<int64_t>(xml.TextBytes()));
   } catch (const std::bad_alloc&) {
     throw;
