@@ -192,9 +192,10 @@ private:
     LeaveChunk();
     char* memory = FFirst + FChunks * kChunkBytes;
     // The chunk's pages are faulted in with one call, not one fault each as the pieces reach
-    // them (on a virtual machine a fault costs several microseconds). Where the system cannot
-    // (before Linux 5.14) they come as they are touched.
-    ::madvise(memory, kChunkBytes, MADV_POPULATE_WRITE);
+    // them (on a virtual machine a fault costs several microseconds); a mapped batch's huge
+    // page came with its first chunk. Where the system cannot (before Linux 5.14) they come as
+    // they are touched.
+    if (FChunks == 0 || !FBatch->Memory.Mapped) ::madvise(memory, kChunkBytes, MADV_POPULATE_WRITE);
     FChunk = new (memory) TChunk;
     FChunk->Batch = FBatch;
     ++FChunks;
