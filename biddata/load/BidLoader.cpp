@@ -786,6 +786,14 @@ void TBidLoader::TImpl::WalkBidNode(XmlNode root, bool dropWalked) {
 // document below its element: an opened element is handled before what lies below it, and
 // each part is checked (by `check`, when given) before it is walked. A part's nodes go at the
 // next step.
+// Rows come in huge pages (RowArena.h) while more than a few MiB of XML are still to be walked;
+// the last ones come page by page, so that the load's peak, which comes with them, holds no
+// unused part of a huge page.
+void TBidLoader::TImpl::AskRowPages(const platform::XmlDocument& xml) {
+  constexpr int64_t kRowPagesTail = int64_t{4} << 20;
+  row_arena::SetHugeBatches(FXmlBytesToCome + static_cast<int64_t>(xml.TextBytesToWalk()) > kRowPagesTail);
+}
+
 void TBidLoader::TImpl::WalkParts(platform::XmlDocument& xml, IBidSchemaPartCheck* check) {
   using TKind = platform::XmlPartStep::TKind;
   for (platform::XmlPartStep step = xml.NextStep(); step.Kind != TKind::End; step = xml.NextStep()) {
@@ -799,6 +807,7 @@ void TBidLoader::TImpl::WalkParts(platform::XmlDocument& xml, IBidSchemaPartChec
         }
         break;
       case TKind::Part:
+        AskRowPages(xml);
         if (check)
           for (XmlNode n = step.Node; n; n = n.NextSibling()) check->Part(n);
         for (XmlNode n = step.Node; n; n = n.NextSibling()) WalkBidNode(n);
@@ -982,10 +991,7 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
       if (std::optional<size_t> next = ReadNextAhead(*part))
         lastReadAhead = FXmlBytesToCome - FEntries->Size(*next) <= 0;
     }
-    // Rows come in huge pages (RowArena.h) but for the files walked where the load nears its
-    // peak (those that give their text back as they go, below): their rows come page by page,
-    // so that the peak holds no unused part of a huge page.
-    row_arena::SetHugeBatches(FXmlBytesToCome > 0 && !lastReadAhead);
+    AskRowPages(xml);
     if (FRelief) FRelief->Read(doc, FEntries->Size(*part), static_cast<int64_t>(xml.TextBytes()));
   } catch (const std::bad_alloc&) {
     throw;

@@ -40,6 +40,7 @@ public:
   void BuildDictionary(platform::XmlNode root);
   TNodeSetRec* BuildNodeSet(platform::XmlNode element, int depth);
   void WalkBidNode(platform::XmlNode element, bool dropWalked = false);
+  void AskRowPages(const platform::XmlDocument& xml);
   void WalkParts(platform::XmlDocument& xml, IBidSchemaPartCheck* check);
   void HandleBidNode(platform::XmlNode element, TNodeSetRec& entry);
   bool HoldsKnownNode(platform::XmlNode root) const;
