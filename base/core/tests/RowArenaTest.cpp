@@ -33,6 +33,28 @@ struct TPiece : row_arena::TArenaObject {
   char Filler[300];
 };
 
+constexpr int kPieces = 150000;  // about 50 MB with their texts
+
+// kPieces pieces and texts, as a load makes rows and their field texts.
+void MakePieces(std::vector<std::unique_ptr<TPiece>>& pieces, std::vector<TFieldStr>& texts) {
+  pieces.reserve(kPieces);
+  texts.reserve(kPieces);
+  for (int i = 0; i < kPieces; ++i) {
+    pieces.push_back(std::make_unique<TPiece>(i));
+    texts.emplace_back("第" + std::to_string(i) + "项 挖一般土方");
+  }
+}
+
+// Pieces and texts read back as MakePieces made them.
+void ExpectMade(const std::vector<std::unique_ptr<TPiece>>& pieces, const std::vector<TFieldStr>& texts) {
+  ASSERT_EQ(pieces.size(), static_cast<size_t>(kPieces));
+  for (int i = 0; i < kPieces; i += 9999) {
+    EXPECT_EQ(pieces[static_cast<size_t>(i)]->Number, i);
+    EXPECT_EQ(pieces[static_cast<size_t>(i)]->Filler[299], static_cast<char>(i & 0xFF));
+    EXPECT_EQ(texts[static_cast<size_t>(i)], "第" + std::to_string(i) + "项 挖一般土方");
+  }
+}
+
 TEST(RowArena, PiecesGivenBackOnAnotherThreadLeaveTheirMemoryToTheNextOnes) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator keeps its own figures";
@@ -42,22 +64,11 @@ TEST(RowArena, PiecesGivenBackOnAnotherThreadLeaveTheirMemoryToTheNextOnes) {
   const size_t before = HandedOut();
   std::vector<std::unique_ptr<TPiece>> pieces;
   std::vector<TFieldStr> texts;
-  pieces.reserve(150000);
-  texts.reserve(150000);
-  auto make = [&] {
-    for (int i = 0; i < 150000; ++i) {  // about 50 MB
-      pieces.push_back(std::make_unique<TPiece>(i));
-      texts.emplace_back("第" + std::to_string(i) + "项 挖一般土方");
-    }
-  };
+  auto make = [&] { MakePieces(pieces, texts); };
   make();
   const size_t made = HandedOut(), grown = HeapSize();
   EXPECT_GT(made, before + (45u << 20));
-  for (int i = 0; i < 150000; i += 9999) {
-    EXPECT_EQ(pieces[static_cast<size_t>(i)]->Number, i);
-    EXPECT_EQ(pieces[static_cast<size_t>(i)]->Filler[299], static_cast<char>(i & 0xFF));
-    EXPECT_EQ(texts[static_cast<size_t>(i)], "第" + std::to_string(i) + "项 挖一般土方");
-  }
+  ExpectMade(pieces, texts);
   // Given back on another thread: every other one first (no chunk is empty yet), then the rest.
   std::thread([&] {
     for (size_t i = 0; i < pieces.size(); i += 2) pieces[i].reset(), texts[i].clear();
@@ -88,14 +99,7 @@ TEST(RowArena, HugeBatchesAreMappedAndServeTheNextPiecesOnceGivenBack) {
   const size_t before = row_arena::MappedBytes(), kept = row_arena::KeptBytes();
   std::vector<std::unique_ptr<TPiece>> pieces;
   std::vector<TFieldStr> texts;
-  pieces.reserve(150000);
-  texts.reserve(150000);
-  auto make = [&] {
-    for (int i = 0; i < 150000; ++i) {  // about 50 MB
-      pieces.push_back(std::make_unique<TPiece>(i));
-      texts.emplace_back("第" + std::to_string(i) + "项 挖一般土方");
-    }
-  };
+  auto make = [&] { MakePieces(pieces, texts); };
   make();
   const size_t mapped = row_arena::MappedBytes();
   EXPECT_GT(mapped + kept, before + (40u << 20)) << "the batches were mapped, not taken from the heap";
@@ -108,11 +112,7 @@ TEST(RowArena, HugeBatchesAreMappedAndServeTheNextPiecesOnceGivenBack) {
   row_arena::SetHugeBatches(false);
   make();
   EXPECT_EQ(row_arena::MappedBytes(), mapped) << "the mapped batches given back served the new pieces";
-  for (int i = 0; i < 150000; i += 9999) {
-    EXPECT_EQ(pieces[static_cast<size_t>(i)]->Number, i);
-    EXPECT_EQ(pieces[static_cast<size_t>(i)]->Filler[299], static_cast<char>(i & 0xFF));
-    EXPECT_EQ(texts[static_cast<size_t>(i)], "第" + std::to_string(i) + "项 挖一般土方");
-  }
+  ExpectMade(pieces, texts);
 }
 
 }  // namespace
