@@ -3,10 +3,12 @@
 // 100), in the layout the shipped node dictionary reads, with that dictionary and the shipped
 // templates (share/, as the program reads them), and measures the
 // floor a load cannot beat in the same run: inflating every entry, converting it from code page
-// 936 to UTF-8, parsing it with the XML layer and touching every attribute. Each runs on two
-// files: /0 rows that repeat one set of values, /1 names, codes, texts and numbers that differ
-// row by row as in a real bid file (a repetitive file inflates and fills its tables faster and
-// hides what real files cost). BM_Load fills the standard documents made from the installed
+// 936 to UTF-8, parsing it with the XML layer and touching every attribute. Each runs on files
+// of eight unit projects: /0 rows that repeat one set of values, /1 names, codes, texts and
+// numbers that differ row by row as in a real bid file (a repetitive file inflates and fills its
+// tables faster and hides what real files cost); BM_Floor and BM_Load also on /2, the varied
+// rows spread over many unit projects of the size a real project's have (about 2.3 MiB each, 44
+// at 100 MiB: what each unit project costs beside its rows). BM_Load fills the standard documents made from the installed
 // ".MBDX" templates (the program's own tables and rows); BM_LoadStandIn and BM_LoadLeanRows fill
 // stand-in tables (tests/FakeBidTables.h), which leaves the loader's own cost; the stand-ins
 // know the tests' node dictionary, so these two read files of the tests' layout (its size
@@ -25,9 +27,9 @@
 // gives the memory relief's checks per load and the highest working set they read (what the
 // relief compares with its limit "MaxMrySize", 1000 MB by default).
 //
-//   build/biddata/bid_load_bench --benchmark_filter="BM_(Floor|Load)/1" --benchmark_repetitions=5
+//   build/biddata/bid_load_bench --benchmark_filter="BM_(Floor|Load)/[12]" --benchmark_repetitions=5
 //     --benchmark_enable_random_interleaving=true
-//   BID_LOAD_BENCH_MB=512 build/biddata/bid_load_bench --benchmark_filter='BM_(Floor|Load)/1'
+//   BID_LOAD_BENCH_MB=512 build/biddata/bid_load_bench --benchmark_filter='BM_(Floor|Load)/[12]'
 // (the peak memory counter is per process: run a side alone for its peak).
 #include <benchmark/benchmark.h>
 
@@ -58,6 +60,10 @@ namespace {
 
 constexpr int kUnits = 8;
 
+// The files of the benchmarks' argument: eight unit projects of repeated or varied rows, or the
+// varied rows over many unit projects.
+enum TKind : int64_t { kRepeated = 0, kVaried = 1, kManyUnits = 2 };
+
 // Both sides keep their working sets as the program does.
 [[maybe_unused]] const bool kBidBenchWorkingSetsKept = (platform::KeepWorkingSets(), true);
 
@@ -74,7 +80,7 @@ double WarmUpSeconds() {
   return cold && std::strcmp(cold, "1") == 0 ? 0.0 : 0.01;
 }
 
-// The files of one kind (0 repetitive, 1 varied), written when first asked for.
+// The files of one kind (TKind), written when first asked for.
 struct TBenchFile {
   std::string Bid;
   int64_t Rows = 0;
@@ -83,24 +89,25 @@ struct TBenchFile {
 
 struct TBenchFiles {
   std::string Folder = std::filesystem::temp_directory_path() / ("bid-bench-" + std::to_string(::getpid()));
-  TBenchFile Kinds[4];
+  TBenchFile Kinds[5];
   bid_fixture::TInstalledSystem Installed{Folder};  // the tests' dictionary, for the stand-ins
   // A load context of `file` with the shipped dictionary and templates.
   static TBidLoadContext Context(const std::string& file) {
     const std::string share = LUMTREX_SHARE_DIR "/";
     return TBidLoadContext(file, share + kBidDictionaryName, share);
   }
-  // The file of the shipped layout, or with `tests` of the tests' layout.
-  const TBenchFile& Kind(int64_t varied, bool tests = false) {
-    TBenchFile& f = Kinds[(varied ? 1 : 0) + (tests ? 2 : 0)];
+  // The file of the shipped layout, or with `tests` of the tests' layout (not of many units).
+  const TBenchFile& Kind(int64_t kind, bool tests = false) {
+    const bool varied = kind != kRepeated, many = kind == kManyUnits && !tests;
+    TBenchFile& f = Kinds[many ? 4 : (varied ? 1 : 0) + (tests ? 2 : 0)];
     if (f.Bid.empty()) {
       const char* given = std::getenv("BID_LOAD_BENCH_FILE");
-      if (varied && given && *given && !tests) {
+      if (kind == kVaried && given && *given && !tests) {
         f.Bid = given;  // a file made elsewhere (make_sample_bid, bid_dump --make-large), not changed
       } else {
-        f.Bid = Folder + (varied ? "/varied" : "/large") + (tests ? "-tests.ZWQ" : ".ZWQ");
-        f.Rows = bid_fixture::BuildLargeBidFile(f.Bid, TargetBytes(), kUnits, varied != 0,
-                                                tests ? bid_fixture::TLargeLayout::Fixture : bid_fixture::TLargeLayout::Shipped);
+        f.Bid = Folder + (many ? "/many" : varied ? "/varied" : "/large") + (tests ? "-tests.ZWQ" : ".ZWQ");
+        f.Rows = bid_fixture::BuildLargeBidFile(f.Bid, TargetBytes(), many ? bid_fixture::ManyUnitsOf(TargetBytes()) : kUnits,
+                                                varied, tests ? bid_fixture::TLargeLayout::Fixture : bid_fixture::TLargeLayout::Shipped);
       }
       platform::ZipArchive zip(f.Bid, platform::ZipOpenMode::ReadOnly);
       for (size_t i = 0; i < zip.Count(); ++i) f.XmlBytes += static_cast<int64_t>(zip.Info(i).Size);
@@ -150,7 +157,7 @@ void BM_Floor(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bid_fixture::ReadBidFileFloor(file.Bid));
   Counters(state, file);
 }
-BENCHMARK(BM_Floor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MinWarmUpTime(WarmUpSeconds());
+BENCHMARK(BM_Floor)->Arg(kRepeated)->Arg(kVaried)->Arg(kManyUnits)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MinWarmUpTime(WarmUpSeconds());
 
 // The whole load into the program's tables.
 void BM_Load(benchmark::State& state) {
@@ -176,7 +183,7 @@ void BM_Load(benchmark::State& state) {
   state.counters["relief_read_MB"] = static_cast<double>(relief.HighestKb()) / 1024.0;
   FinalizeBidDataModule();
 }
-BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MinWarmUpTime(WarmUpSeconds());
+BENCHMARK(BM_Load)->Arg(kRepeated)->Arg(kVaried)->Arg(kManyUnits)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MinWarmUpTime(WarmUpSeconds());
 
 // The whole load into stand-in tables; with `lean` rows keep no values.
 void LoadRuns(benchmark::State& state, bool lean) {
@@ -194,10 +201,10 @@ void LoadRuns(benchmark::State& state, bool lean) {
 }
 
 void BM_LoadStandIn(benchmark::State& state) { LoadRuns(state, false); }
-BENCHMARK(BM_LoadStandIn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LoadStandIn)->Arg(kRepeated)->Arg(kVaried)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_LoadLeanRows(benchmark::State& state) { LoadRuns(state, true); }
-BENCHMARK(BM_LoadLeanRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LoadLeanRows)->Arg(kRepeated)->Arg(kVaried)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

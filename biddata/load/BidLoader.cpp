@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/core/records/RowArena.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/text/TextHelpers.h"
@@ -167,26 +168,26 @@ std::string PropText(const IBidLoadRow& row, std::string_view name) {
   return prop ? row.GetPropText(prop) : std::string();
 }
 
-TDoc* FindDocByRelateGuid(TAllDoc& set, const std::string& guid) {
-  for (int32_t i = set.Count() - 1; i >= 0; --i) {
-    TDoc* d = set.DocByIndex(i);
-    if (d && !guid.empty() && d->GetAttrib(kRelateDocGuid) == guid) return d;
-  }
-  return nullptr;
-}
-
 // The documents memory relief unloads, in order: every document but Keep, Keep2 and Keep's
 // related-from document, each preceded by the document related to it (none when that is
 // Keep2). The candidates are the same documents in groups (a document with its related one),
 // without the limit's check.
 std::vector<std::vector<TDoc*>> ReliefCandidates(TAllDoc& DocSet, TDoc* Keep, TDoc* Keep2) {
+  // The document related to each: the last one whose RELATEDOCGUID names it, found for all at once.
+  std::unordered_map<std::string, TDoc*> relatedTo;
+  for (int32_t i = 0; i < DocSet.Count(); ++i)
+    if (TDoc* d = DocSet.DocByIndex(i))
+      if (std::string guid = d->GetAttrib(kRelateDocGuid); !guid.empty()) relatedTo[std::move(guid)] = d;
+  const std::string keepRelated = Keep ? Keep->GetAttrib(kRelateDocGuid) : std::string();
   std::vector<std::vector<TDoc*>> groups;
   for (int32_t i = 0; i < DocSet.Count(); ++i) {
     TDoc* d = DocSet.DocByIndex(i);
     if (!d) continue;
-    if (Keep && (d == Keep || (Keep2 && d == Keep2) || Keep->GetAttrib(kRelateDocGuid) == d->UniqIDStr()))
-      continue;
-    TDoc* related = FindDocByRelateGuid(DocSet, d->UniqIDStr());
+    if (Keep && (d == Keep || (Keep2 && d == Keep2))) continue;
+    const std::string& id = d->UniqIDStr();
+    if (Keep && keepRelated == id) continue;
+    const auto found = id.empty() ? relatedTo.end() : relatedTo.find(id);
+    TDoc* related = found == relatedTo.end() ? nullptr : found->second;
     if (Keep2 && related == Keep2) continue;
     if (related) groups.push_back({related, d});
     else groups.push_back({d});
@@ -547,6 +548,7 @@ bool TBidLoader::TImpl::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool Need
     FSchemaCheck.reset();
     FWorkingSetProbe = nullptr;
     FActiveChildDoc = nullptr;
+    row_arena::SetHugeBatches(false);
   });
   FNotes.clear();
   FNotLoaded.clear();
@@ -617,6 +619,7 @@ void TBidLoader::TImpl::ReleaseLoadState() {
   FCurTable = nullptr;
   FEntries.reset();
   FRelief.reset();
+  FCaptions.reset();
 }
 
 bool TBidLoader::TImpl::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
@@ -642,6 +645,7 @@ bool TBidLoader::TImpl::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   FRelief = std::make_unique<TLoadRelief>(int64_t{std::max(context.MemoryLimitMB, 0)} * 1024, files,
                                           !(FNeedCheck && FSchemaCheck));
   FCaptionsFile = FolderOf(dictionary) + kCaptionsName;
+  FCaptions.reset();
   if (!CaptionsFileUsable(FCaptionsFile)) FCaptionsFile.clear();  // raw values are shown then
 
   // An unreadable dictionary is an installation fault: the load fails with its reason.
@@ -782,6 +786,14 @@ void TBidLoader::TImpl::WalkBidNode(XmlNode root, bool dropWalked) {
 // document below its element: an opened element is handled before what lies below it, and
 // each part is checked (by `check`, when given) before it is walked. A part's nodes go at the
 // next step.
+// Rows come in huge pages (RowArena.h) while more than a few MiB of XML are still to be walked;
+// the last ones come page by page, so that the load's peak, which comes with them, holds no
+// unused part of a huge page.
+void TBidLoader::TImpl::AskRowPages(const platform::XmlDocument& xml) {
+  constexpr int64_t kRowPagesTail = int64_t{4} << 20;
+  row_arena::SetHugeBatches(FXmlBytesToCome + static_cast<int64_t>(xml.TextBytesToWalk()) > kRowPagesTail);
+}
+
 void TBidLoader::TImpl::WalkParts(platform::XmlDocument& xml, IBidSchemaPartCheck* check) {
   using TKind = platform::XmlPartStep::TKind;
   for (platform::XmlPartStep step = xml.NextStep(); step.Kind != TKind::End; step = xml.NextStep()) {
@@ -795,6 +807,7 @@ void TBidLoader::TImpl::WalkParts(platform::XmlDocument& xml, IBidSchemaPartChec
         }
         break;
       case TKind::Part:
+        AskRowPages(xml);
         if (check)
           for (XmlNode n = step.Node; n; n = n.NextSibling()) check->Part(n);
         for (XmlNode n = step.Node; n; n = n.NextSibling()) WalkBidNode(n);
@@ -981,6 +994,7 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
       if (std::optional<size_t> next = ReadNextAhead(*part))
         lastReadAhead = FXmlBytesToCome - FEntries->Size(*next) <= 0;
     }
+    AskRowPages(xml);
     if (FRelief) FRelief->Read(doc, FEntries->Size(*part), static_cast<int64_t>(xml.TextBytes()));
   } catch (const std::bad_alloc&) {
     throw;
@@ -1400,17 +1414,19 @@ void TBidLoader::TImpl::FinishLoadedDoc(TDoc* doc) {
 // written first.
 void TBidLoader::TImpl::RelieveForTheRest(TDoc* keep) {
   if (!FRelief || !FRelief->On()) return;
-  std::vector<std::vector<TDoc*>> groups = ReliefCandidates(*FSjDoc, keep, nullptr);
-  if (FCurTable)
-    std::erase_if(groups, [current = FCurTableDoc](const std::vector<TDoc*>& group) {
-      return std::find(group.begin(), group.end(), current) != group.end();
-    });
   FlushFeatureText();
   // The relief plans with what a load reading one file at a time holds at a boundary, the rows
   // and the text block of the file before: the text of a file read ahead is left out.
   const auto aheadKb = static_cast<int64_t>(FEntries->ReadAheadTextBytes() / 1024);
   const int64_t workingSetKb = std::max<int64_t>(0, FWorkingSetProbe() - aheadKb);
-  std::vector<TDoc*> docs = FRelief->Plan(workingSetKb, groups);
+  std::vector<TDoc*> docs = FRelief->Plan(workingSetKb, [&] {
+    std::vector<std::vector<TDoc*>> groups = ReliefCandidates(*FSjDoc, keep, nullptr);
+    if (FCurTable)
+      std::erase_if(groups, [current = FCurTableDoc](const std::vector<TDoc*>& group) {
+        return std::find(group.begin(), group.end(), current) != group.end();
+      });
+    return groups;
+  });
   if (docs.empty()) return;
   // Once documents are unloaded the load reads one file at a time again, as the relief plans.
   FReadAheadOn = false;
@@ -1503,9 +1519,11 @@ bool TBidLoader::TImpl::CaptionsFileUsable(const std::string& path) {
 
 std::string TBidLoader::TImpl::Caption(std::string_view name, std::string_view value) {
   if (FCaptionsFile.empty()) return std::string(value);
-  // A private INI object: settings read meanwhile by other threads are not disturbed.
-  platform::IniFile ini(FCaptionsFile);
-  return ini.ReadString(name, value, value);
+  // A private INI object, which reads the file once for the load (each unit project's
+  // attributes ask it): settings read meanwhile by other threads are not disturbed.
+  if (!FCaptions) FCaptions = std::make_unique<platform::IniFile>(FCaptionsFile, platform::IniFile::FolderOnWrite::MustExist,
+                                                                 platform::IniFile::Reads::Once);
+  return FCaptions->ReadString(name, value, value);
 }
 
 IBidLoadTable* TBidLoader::TImpl::TableOf(TDoc* doc, std::string_view name) const {

@@ -15,6 +15,7 @@
 
 #include "biddata/load/BidDictionary.h"
 #include "biddata/load/BidLoader.h"
+#include "platform/settings/IniFile.h"
 #include "platform/xml/XmlAttributeText.h"
 #include "platform/xml/XmlDom.h"
 
@@ -39,6 +40,7 @@ public:
   void BuildDictionary(platform::XmlNode root);
   TNodeSetRec* BuildNodeSet(platform::XmlNode element, int depth);
   void WalkBidNode(platform::XmlNode element, bool dropWalked = false);
+  void AskRowPages(const platform::XmlDocument& xml);
   void WalkParts(platform::XmlDocument& xml, IBidSchemaPartCheck* check);
   void HandleBidNode(platform::XmlNode element, TNodeSetRec& entry);
   bool HoldsKnownNode(platform::XmlNode root) const;
@@ -104,6 +106,7 @@ public:
   std::unique_ptr<TBidEntries> FEntries;  // the archive being loaded, open for the load
   size_t FProjectEntry = 0;
   std::string FCaptionsFile;
+  std::unique_ptr<platform::IniFile> FCaptions;  // the captions file, read once for the load
   std::string FMbDir;  // the template folder of the load
   std::unique_ptr<TCurSetObjList> FDictionary;
   platform::XmlDocument FDictDom;

@@ -96,7 +96,7 @@ TLoadRelief::TEstimate TLoadRelief::Estimate(int64_t workingSetKb) const {
   return {std::max(ws + takes - backAtEnd, beforeLast), takes};
 }
 
-std::vector<TDoc*> TLoadRelief::Plan(int64_t workingSetKb, const std::vector<std::vector<TDoc*>>& candidates) {
+std::vector<TDoc*> TLoadRelief::Plan(int64_t workingSetKb, const std::function<TCandidates()>& candidates) {
   if (!On() || FReadBytes < kRateFromBytes) return {};
   if (FBaseKb < 0) {
     FBaseKb = workingSetKb;
@@ -112,12 +112,18 @@ std::vector<TDoc*> TLoadRelief::Plan(int64_t workingSetKb, const std::vector<std
   if (FPendingBytes == 0) return {};  // nothing to come: nothing lowers the peak
   // Freeing more than the rest of the load takes cannot lower its peak.
   const TEstimate e = Estimate(workingSetKb);
+  if (e.PeakKb <= ActsAboveKb()) return {};
   const double need = std::min(e.PeakKb - PlannedLimitKb(), e.TakesKb);
   if (need <= 0) return {};
+  // A rate measured over a few files still carries what the load took once (the first files'
+  // pages, the heap's growth): projected over many more files to come it overstates the peak.
+  // Until it was measured over as much XML as is still to come, the relief waits, unless the
+  // next two files could take the working set past the limit.
+  if (!FRelieved && measured < FPendingBytes && !WithinTwoFiles(workingSetKb)) return {};
   const double share = CopyShare();
   std::vector<TDoc*> docs;
   double freed = 0;
-  for (const std::vector<TDoc*>& group : candidates) {
+  for (const std::vector<TDoc*>& group : candidates()) {
     if (freed >= need) break;
     for (TDoc* d : group) {
       if (!d || !d->LoadedTables() || !FDocBytes.count(d)) continue;
@@ -131,8 +137,15 @@ std::vector<TDoc*> TLoadRelief::Plan(int64_t workingSetKb, const std::vector<std
   return docs;
 }
 
+double TLoadRelief::NextFileKb() const noexcept {
+  return FKbPerByte * double(std::min(LargestToCome(), FPendingBytes)) + TextGrowthKb();
+}
+
+bool TLoadRelief::WithinTwoFiles(int64_t workingSetKb) const noexcept {
+  return double(workingSetKb) + 2 * NextFileKb() > PlannedLimitKb();
+}
+
 bool TLoadRelief::NearLimit(int64_t workingSetKb) const noexcept {
   if (!On() || FPendingBytes == 0) return false;
-  const double next = FKbPerByte * double(std::min(LargestToCome(), FPendingBytes)) + TextGrowthKb();
-  return double(workingSetKb) + next > PlannedLimitKb();
+  return double(workingSetKb) + NextFileKb() > PlannedLimitKb();
 }

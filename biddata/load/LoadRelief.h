@@ -14,7 +14,11 @@
 // takes once, the templates, the prototypes, the text block and the heap a file's parse leaves
 // behind, is in the working set by then: counted per byte it would start the relief where the
 // load stays far below the limit) once at least 1 MiB more was read, and while nothing was
-// unloaded; then kept, as after a relief the working set no longer grows with what is read. The
+// unloaded; then kept, as after a relief the working set no longer grows with what is read. A
+// rate measured over a few files still carries some of what the load took once, and projected
+// over many more files still to come it overstates the peak: the relief acts once the rate was
+// measured over as much XML as is still to come, or earlier where the next two files could take
+// the working set past the limit. The
 // text block's growth is left out of it, and what the block holds per byte of XML is measured
 // from the files read. The last file read gives its text back as it is walked (where the load
 // says so), so the load ends with its rows and little of that text: at least the text of the
@@ -24,7 +28,8 @@
 // its rows is measured from the copies made (half until one was). Memory freed and not yet taken
 // again counts against what is to come: what the working set has grown less than the reading
 // would have grown it was taken from the freed memory, the rest of that is still free. The plan
-// keeps a margin of a thirty-second of the limit for what it does not see.
+// keeps a margin for what it does not see: it starts once the peak comes within a sixty-fourth
+// of the limit, and then unloads what keeps it a thirty-second below.
 #pragma once
 
 #include <algorithm>
@@ -50,11 +55,16 @@ public:
   // A document's own XML file of `bytes` was read into a text of `textBytes`: `doc` holds what
   // it gave.
   void Read(TDoc* doc, int64_t bytes, int64_t textBytes = 0);
-  // Of the candidates (groups that go together, oldest first, each a document preceded by its
-  // related document), those to unload now, with the working set at `workingSetKb` (read at a
-  // document boundary). Documents that are not loaded, or hold no XML of their own, are passed
-  // over.
-  std::vector<TDoc*> Plan(int64_t workingSetKb, const std::vector<std::vector<TDoc*>>& candidates);
+  // Groups of documents that go together, oldest first, each a document preceded by its related
+  // document.
+  using TCandidates = std::vector<std::vector<TDoc*>>;
+  // Of the candidates, those to unload now, with the working set at `workingSetKb` (read at a
+  // document boundary); `candidates` is asked only when something is to be unloaded. Documents
+  // that are not loaded, or hold no XML of their own, are passed over.
+  std::vector<TDoc*> Plan(int64_t workingSetKb, const std::function<TCandidates()>& candidates);
+  std::vector<TDoc*> Plan(int64_t workingSetKb, const TCandidates& candidates) {
+    return Plan(workingSetKb, [&] { return candidates; });
+  }
 
   bool On() const noexcept { return FLimitKb > 0; }
   // Whether the rows of the largest file still to come (and its text) could take the working
@@ -73,8 +83,13 @@ private:
     double TakesKb;  // what the rest of the load takes beyond the memory still free
   };
   TEstimate Estimate(int64_t workingSetKb) const;
-  // The limit less a thirty-second, for what the plan does not see.
+  // The limit less a thirty-second, for what the plan does not see once it unloads documents
+  // (their copies are made while their rows are still held, and the memory they free is not all
+  // taken again): what a relief aims below.
   double PlannedLimitKb() const noexcept { return double(FLimitKb) - double(FLimitKb) / 32.0; }
+  // Above this peak the relief starts: while nothing was unloaded, the limit less a sixty-fourth
+  // (the rate, measured over as much XML as is still to come, sees the rest).
+  double ActsAboveKb() const noexcept { return FRelieved ? PlannedLimitKb() : double(FLimitKb) - double(FLimitKb) / 64.0; }
   // Of the files still to come (no more than the XML still to come, where files were read in
   // pieces of other sizes).
   int64_t LargestToCome() const noexcept {
@@ -84,6 +99,10 @@ private:
   double TextPerByte() const noexcept;
   // What the text block must grow by for the largest file to come, in KB.
   double TextGrowthKb() const noexcept;
+  // What the largest file to come adds to the working set (its rows, the text block's growth).
+  double NextFileKb() const noexcept;
+  // Whether two such files could take the working set past the limit less its margin.
+  bool WithinTwoFiles(int64_t workingSetKb) const noexcept;
   // What the documents unloaded so far freed, their copies taken off, in KB.
   double FreedKb() const;
   // What unloading `doc` would free, in KB.

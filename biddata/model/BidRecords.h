@@ -57,11 +57,11 @@ public:
   std::string GetDspValue(int32_t col) const override;
   void SetValue(int32_t col, const std::string& text) override;
 
-  std::string Cldm;
-  std::string Clmc;
-  std::string Dw;
-  std::string Dj;
-  std::string Sl;
+  TFieldStr Cldm;
+  TFieldStr Clmc;
+  TFieldStr Dw;
+  TFieldStr Dj;
+  TFieldStr Sl;
   bool Wjj = false;
 
 private:

@@ -374,6 +374,11 @@ std::string ShippedUnitXml(int unit, int64_t targetBytes, TLargeValues& v, int64
 
 }  // namespace
 
+int ManyUnitsOf(int64_t targetBytes) {
+  constexpr int64_t kUnitBytes = (int64_t{23} << 20) / 10;  // 2.3 MiB
+  return static_cast<int>(std::clamp<int64_t>((targetBytes + kUnitBytes - 1) / kUnitBytes, 1, 100000));
+}
+
 int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount, bool varied, TLargeLayout layout) {
   const bool shipped = layout == TLargeLayout::Shipped;
   std::vector<TRawEntry> entries = LargeProjectEntries(unitCount, shipped);

@@ -100,6 +100,10 @@ enum class TLargeLayout { Fixture, Shipped };
 // prices vary from row to row as in a real bid file, the same for every run.
 int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount, bool varied = false,
                           TLargeLayout layout = TLargeLayout::Fixture);
+// The unit projects a large file of `targetBytes` has when they are of the size a real project's
+// are, about 2.3 MiB of XML each (11 at 25 MiB, 223 at 512 MiB): a large real project is many
+// of them, not a few very large ones.
+int ManyUnitsOf(int64_t targetBytes);
 
 // A bid file the program must refuse, as a user may pick one: not an archive, cut short, a
 // ZWQX whose bid file is none, a "Project" the pre-check turns down, an archive whose entries

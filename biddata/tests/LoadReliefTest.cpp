@@ -19,11 +19,14 @@ constexpr int64_t kUnitBytes = int64_t{64} << 20;
 constexpr int64_t kUnitText = int64_t{80} << 20;
 
 // A first unit read, the working set at 300 MB at the boundary after it (its text block of 80 MB
-// in it); then four finished units, with the files of `toCome` (in units) still to read. A plan
-// at 700 MB measures 100 MB of rows a unit.
+// in it); then `finished` units (four by default), with the files of `toCome` (in units) still to
+// read. A plan at 300 MB and 100 MB a finished unit (700 MB for four) measures 100 MB of rows a
+// unit.
 struct TLoad {
-  explicit TLoad(int64_t limitMB, std::vector<int64_t> toCome = {1, 1, 1, 1}, bool lastTextGoesBack = true)
-      : Relief(limitMB * kMB, Files(toCome), lastTextGoesBack, [this](const TDoc& d) { return Copies[&d]; }) {
+  explicit TLoad(int64_t limitMB, std::vector<int64_t> toCome = {1, 1, 1, 1}, bool lastTextGoesBack = true,
+                 size_t finished = 4)
+      : Relief(limitMB * kMB, Files(toCome, finished), lastTextGoesBack, [this](const TDoc& d) { return Copies[&d]; }),
+        Docs(finished) {
     Relief.Read(&First, kUnitBytes, kUnitText);
     EXPECT_TRUE(Relief.Plan(300 * kMB, {{&First}}).empty()) << "the rate is measured from here";
     for (auto& d : Docs) {
@@ -31,8 +34,8 @@ struct TLoad {
       Relief.Read(d.get(), kUnitBytes, kUnitText);
     }
   }
-  static std::vector<int64_t> Files(const std::vector<int64_t>& toCome) {
-    std::vector<int64_t> files(5, kUnitBytes);
+  static std::vector<int64_t> Files(const std::vector<int64_t>& toCome, size_t finished) {
+    std::vector<int64_t> files(finished + 1, kUnitBytes);
     for (int64_t units : toCome) files.push_back(units * kUnitBytes);
     return files;
   }
@@ -45,7 +48,7 @@ struct TLoad {
   std::string Names(const std::vector<TDoc*>& planned) {
     std::string names;
     for (TDoc* p : planned)
-      for (size_t i = 0; i < std::size(Docs); ++i)
+      for (size_t i = 0; i < Docs.size(); ++i)
         if (Docs[i].get() == p) names += (names.empty() ? "" : " ") + std::to_string(i);
     return names;
   }
@@ -59,14 +62,15 @@ struct TLoad {
   std::map<const TDoc*, int64_t> Copies;
   TLoadRelief Relief;
   TDoc First;
-  std::unique_ptr<TDoc> Docs[4];
+  std::vector<std::unique_ptr<TDoc>> Docs;
 };
 
 // The planner's decision at given sizes. At a boundary at 700 MB with four units of 64 MiB to
 // come, the load would end at 700 + 4 x 100 MB of rows, less the last file's 80 MB of text, which
-// goes back as it is walked: 1,020 MB. The plan aims below the limit less a thirty-second (968.75
-// MB of 1,000), and until a copy was measured a unit unloaded frees half its rows. With the
-// documents it unloads, the plan expects the peak below that.
+// goes back as it is walked: 1,020 MB. The plan starts above the limit less a sixty-fourth
+// (984.375 MB of 1,000) and aims below the limit less a thirty-second (968.75 MB), and until a
+// copy was measured a unit unloaded frees half its rows. With the documents it unloads, the plan
+// expects the peak below that.
 TEST(LoadRelief, UnloadsWhatTheRestOfTheLoadNeedsAndNoMore) {
   struct TCase {
     const char* Name;
@@ -81,6 +85,7 @@ TEST(LoadRelief, UnloadsWhatTheRestOfTheLoadNeedsAndNoMore) {
       {"the rest stays below the limit, the last file's text going back", 1000, {1, 1, 1}, "", 920},
       {"the same with the text kept (a schema check reads it): 31 MB over", 1000, {1, 1, 1}, "0", 950, false},
       {"51 MB over: two units", 1000, {1, 1, 1, 1}, "0 1", 920},
+      {"12.5 MB over the limit less a thirty-second, within a sixty-fourth: nothing yet", 1040, {1, 1, 1, 1}, "", 1020},
       {"a larger file to come grows the text block by 80 MB: 131 MB over", 1000, {1, 1, 2}, "0 1 2", 950},
       {"over already and by more than is to come: what is to come", 600, {1}, "0 1", 700},
       {"over already, nothing to come: nothing lowers the peak", 500, {}, "", 700},
@@ -116,7 +121,7 @@ TEST(LoadRelief, IsNearTheLimitWhenTheLargestFileToComeCouldPassIt) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TLoad load(c.LimitMB, c.ToCome);
-    load.Relief.Plan(700 * kMB, {});  // measures the rate: 100 MB a unit
+    load.Relief.Plan(700 * kMB, TLoadRelief::TCandidates{});  // measures the rate: 100 MB a unit
     EXPECT_EQ(load.Relief.NearLimit(c.WorkingSetMB * kMB), c.Near);
   }
 }
@@ -141,13 +146,13 @@ TEST(LoadRelief, PlansNothingBeforeTheRateIsKnown) {
 }
 
 TEST(LoadRelief, PassesOverWhatIsNotLoadedOrHoldsNoXmlAndKeepsGroupsTogether) {
-  TLoad load(1000, {1, 1, 1, 1, 1});  // 700 MB, five units to come: 1,120 MB, 151 MB over
-  TDoc empty;                          // a document of the project tree without a file of its own
+  TLoad load(1000, {1, 1, 1, 1, 1}, true, 5);  // 800 MB, five units to come: 1,220 MB, 251 MB over
+  TDoc empty;                                   // a document of the project tree without a file of its own
   load.Docs[0]->SetLoadedTables(false);
   // The first group's unit is not loaded and the document beside it holds nothing; the second
   // group goes whole, its related document first, though its first document covers the need.
   const auto planned =
-      load.Relief.Plan(700 * kMB, {{&empty, load.Docs[0].get()}, {load.Docs[2].get(), load.Docs[1].get()}});
+      load.Relief.Plan(800 * kMB, {{&empty, load.Docs[0].get()}, {load.Docs[2].get(), load.Docs[1].get()}});
   EXPECT_EQ(load.Names(planned), "2 1");
   EXPECT_TRUE(empty.LoadedTables());
 }
@@ -155,21 +160,49 @@ TEST(LoadRelief, PassesOverWhatIsNotLoadedOrHoldsNoXmlAndKeepsGroupsTogether) {
 // What a unit's copy takes is measured from the copies made, and memory freed and not yet taken
 // again counts against what is to come.
 TEST(LoadRelief, CopiesAndMemoryStillFreeCountAgainstWhatIsToCome) {
-  TLoad load(1000, {1, 1, 1, 1, 1, 1});  // 700 MB, six units to come: 1,220 MB
-  const auto first = load.Relief.Plan(700 * kMB, load.Groups());
-  EXPECT_EQ(load.Names(first), "0 1 2 3") << "252 MB over, 50 MB a unit until a copy was measured";
-  // The copies took 25 MB of each unit's 100: the four freed 300 MB. A fifth unit read took the
-  // working set to 750 MB, 50 MB below its rate's 800 MB: taken from the freed memory, which
-  // still holds 250 MB for the five units to come. They end at 750 + 500 - 250 - 80 MB.
-  load.Unloaded(first, 25);
-  auto fifth = std::make_unique<TDoc>();
-  load.Relief.Read(fifth.get(), kUnitBytes, kUnitText);
+  TLoad load(1000, {1, 1, 1, 1, 1, 1}, true, 6);  // 900 MB, six units to come: 1,420 MB
+  const auto first = load.Relief.Plan(900 * kMB, load.Groups());
+  EXPECT_EQ(load.Names(first), "0 1 2 3 4 5") << "452 MB over, 50 MB a unit until a copy was measured";
+  // The copies took 20 MB of each unit's 100: the six freed 480 MB. A seventh unit read took the
+  // working set to 920 MB, 80 MB below its rate's 1,000 MB: taken from the freed memory, which
+  // still holds 400 MB for the five units to come. They end at 920 + 500 - 400 - 80 MB.
+  load.Unloaded(first, 20);
+  auto seventh = std::make_unique<TDoc>();
+  load.Relief.Read(seventh.get(), kUnitBytes, kUnitText);
   auto groups = load.Groups();
-  groups.push_back({fifth.get()});
-  EXPECT_TRUE(load.Relief.Plan(750 * kMB, groups).empty());
-  EXPECT_DOUBLE_EQ(load.Relief.PeakToComeKb(750 * kMB), 920.0 * kMB);
+  groups.push_back({seventh.get()});
+  EXPECT_TRUE(load.Relief.Plan(920 * kMB, groups).empty());
+  EXPECT_DOUBLE_EQ(load.Relief.PeakToComeKb(920 * kMB), 940.0 * kMB);
   // The rate stays what it was before the first relief.
-  EXPECT_DOUBLE_EQ(load.Relief.KbPerXmlByte(), 400.0 * kMB / (4 * kUnitBytes));
+  EXPECT_DOUBLE_EQ(load.Relief.KbPerXmlByte(), 600.0 * kMB / (6 * kUnitBytes));
+}
+
+// A rate measured over a few files is trusted once it was measured over as much XML as is still
+// to come, or earlier where the next two files could pass the limit: until then an estimate
+// over the limit unloads nothing. With six units to come and four measured, 700 MB estimates
+// 1,220 MB and waits; at 800 MB the next two would take 1,000 MB; four units to come are as
+// many as were measured.
+TEST(LoadRelief, WaitsForARateMeasuredOverAsMuchXmlAsIsToCome) {
+  struct TCase {
+    const char* Name;
+    std::vector<int64_t> ToCome;
+    int64_t WorkingSetMB;
+    const char* Unloaded;
+  };
+  const TCase cases[] = {
+      {"six units to come, four measured", {1, 1, 1, 1, 1, 1}, 700, ""},
+      {"the next two units would pass the limit", {1, 1, 1, 1, 1, 1}, 800, "0 1 2 3"},
+      {"a large file to come whose rows alone pass it", {1, 1, 1, 3}, 700, "0 1 2 3"},
+      {"as many units to come as were measured", {1, 1, 1, 1}, 700, "0 1"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLoad load(1000, c.ToCome);
+    EXPECT_EQ(load.Names(load.Relief.Plan(c.WorkingSetMB * kMB, load.Groups())), c.Unloaded);
+  }
+  TLoad load(1000, {1, 1, 1, 1, 1, 1});
+  EXPECT_TRUE(load.Relief.Plan(700 * kMB, load.Groups()).empty());
+  EXPECT_DOUBLE_EQ(load.Relief.PeakToComeKb(700 * kMB), 1220.0 * kMB) << "the estimate is over the limit";
 }
 
 }  // namespace

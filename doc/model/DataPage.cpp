@@ -44,15 +44,15 @@ std::unique_ptr<TMacro> NewPageMacro(const TDoc* doc) {
 
 // -- Construction -----------------------------------------------------------------------------
 
-TDataPageBase::TDataPageBase(TDoc* doc) : TDataPageBase(doc, TLaterMacro{}) { Macro(); }
-
-TDataPageBase::TDataPageBase(TDoc* doc, TLaterMacro) : FParentDoc(doc) {
+TDataPageBase::TDataPageBase(TDoc* doc) : FParentDoc(doc) {
   Head.FileID = std::string(kPageFileID);
   SetMinVersion(kPageMinVersion);
 }
 
 TMacro& TDataPageBase::Macro() const {
-  if (!FMacro) {
+  // Made when first asked (most pages of a bid file's documents never run a macro); a page may
+  // be reached from two threads, and only one makes it.
+  std::call_once(FMacroMade, [this] {
     FMacro = NewPageMacro(FParentDoc);
     // The page's macro finds unknown names through the page, its document and its project.
     auto* self = const_cast<TDataPageBase*>(this);
@@ -61,7 +61,8 @@ TMacro& TDataPageBase::Macro() const {
     FMacro->SetOnGetValue([self](TExpress&, const std::string& name, Variant& value, bool& exist) {
       exist = self->ResolveValue(name, value);
     });
-  }
+    if (std::exchange(FEmptyListDue, false)) FMacro->SetMacros({});
+  });
   return *FMacro;
 }
 
@@ -292,6 +293,14 @@ void TDataPageBase::SetCalcLevel(int32_t value) { FCalcLevel = value; }
 // -- Macro ------------------------------------------------------------------------------------
 
 void TDataPageBase::CompileMacroList() {
+  // An empty list never compiles (there is no line to run): a page without its interpreter yet
+  // compiles it when the interpreter is made.
+  FEmptyListDue = FMacroList.empty() && !FMacro;
+  if (FEmptyListDue) {
+    FMacroLoaded = false;
+    FHaveMessageMacro = false;
+    return;
+  }
   Macro().SetMacros(FMacroList);
   FMacroLoaded = Macro().ErrorNum() == 0;
   FHaveMessageMacro = FMacroLoaded && Macro().GetFuncEnter("OnMessage") != 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -217,7 +218,7 @@ public:
 
   // -- The page's macro ----------------------------------------------------------------------
   const std::vector<std::string>& MacroList() const noexcept { return FMacroList; }
-  // The page's interpreter; a raw page makes it only when first asked.
+  // The page's interpreter, made when first asked.
   TMacro& Macro() const;
   bool MacroLoaded() const noexcept { return FMacroLoaded; }
   bool HaveMessageMacro() const noexcept { return FHaveMessageMacro; }
@@ -280,10 +281,6 @@ public:
   TDataPageBase* TableByType(int32_t type);
 
 protected:
-  // For pages that make their interpreter only when it is first needed.
-  struct TLaterMacro {};
-  TDataPageBase(TDoc* doc, TLaterMacro);
-
   // The other codes go to the page's "OnMessage" macro function.
   int32_t DispatchToMessageMacro(TDataPageBase* sender, TDocMessage& message);
   // Takes the header fields (name, attribute, table name, status, print file and number, tag,
@@ -304,6 +301,8 @@ protected:
   TDoc* FParentDoc = nullptr;
   std::vector<std::string> FMacroList;
   mutable std::unique_ptr<TMacro> FMacro;
+  mutable std::once_flag FMacroMade;
+  mutable bool FEmptyListDue = false;  // an empty macro list was compiled before the interpreter was made
   int32_t FVersion = 0;
   int32_t FChangeMsg = 0;
   std::vector<int32_t> FResponse;
@@ -327,8 +326,8 @@ protected:
 class TSaveDataPage : public TDataPageBase {
   LUMTREX_CLASS(TSaveDataPage, TDataPageBase)
 public:
-  // A raw page keeps its bytes and little else: its interpreter is made only if a script asks.
-  explicit TSaveDataPage(TDoc* doc) : TDataPageBase(doc, TLaterMacro{}) {}
+  // A raw page keeps its bytes and little else.
+  explicit TSaveDataPage(TDoc* doc) : TDataPageBase(doc) {}
   static TObject* CreateInstance(TObject* owner);
 
   // The page's stream form, byte for byte (held as a plain string: a memory stream would

@@ -415,3 +415,41 @@ TEST(DataPage, UpdateMacroListRunsTheChangeHook) {
   EXPECT_FALSE(page.MacroLoaded());
   EXPECT_FALSE(page.HaveMessageMacro());
 }
+
+// A page makes its interpreter only when it is asked for one: an empty macro list (a bid
+// document's pages mostly have none) is compiled when the interpreter is made, and the page reads
+// as one whose interpreter compiled it at once.
+TEST(DataPage, AnEmptyMacroListMakesNoInterpreterUntilOneIsAsked) {
+  TTestDoc doc;
+  constexpr int kPages = 200;
+  std::vector<std::unique_ptr<TTestPage>> pages;
+  pages.reserve(2 * kPages);
+  auto heapPerPage = [&](bool ask) {
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < kPages; ++i) {
+      auto& page = *pages.emplace_back(std::make_unique<TTestPage>(&doc));
+      page.SetMacroList({});
+      if (ask) page.Macro();
+    }
+    return double(mallinfo2().uordblks - before) / kPages;
+  };
+  const double lean = heapPerPage(false), asked = heapPerPage(true);
+  EXPECT_GT(asked - lean, 1024.0) << lean << " " << asked;
+
+  TTestPage eager(&doc), lazy(&doc);
+  eager.Macro();
+  eager.SetMacroList({});
+  lazy.SetMacroList({});
+  EXPECT_FALSE(lazy.MacroLoaded());
+  EXPECT_FALSE(lazy.HaveMessageMacro());
+  EXPECT_EQ(lazy.Macro().ErrorNum(), eager.Macro().ErrorNum()) << "made now, compiled from the empty list";
+  EXPECT_EQ(lazy.Macro().ErrorLineNum(), eager.Macro().ErrorLineNum());
+  EXPECT_EQ(lazy.MacroLoaded(), eager.MacroLoaded());
+  EXPECT_TRUE(lazy.Initial());
+  Variant value;
+  EXPECT_FALSE(lazy.CallMacro("F", {}, value));
+  lazy.SetMacroList({"FUNCTION F()", "RETURN 7"});
+  ASSERT_TRUE(lazy.MacroLoaded());
+  EXPECT_TRUE(lazy.CallMacro("F", {}, value));
+  EXPECT_EQ(value.AsInteger(), 7);
+}

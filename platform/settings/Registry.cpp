@@ -760,6 +760,11 @@ std::string ReadRegSz(RegHive hive, std::string_view keyPath, std::string_view n
   return std::string(def);
 }
 
+std::optional<int32_t> RegIntegerText(std::string_view text) {
+  if (text.find_first_of("$xX") != std::string_view::npos) return std::nullopt;
+  return TryStrToInt(text);
+}
+
 // -- RegIniFile ---------------------------------------------------------------------------------
 
 RegIniFile::RegIniFile(std::string_view keyPath, RegHive hive)
@@ -784,9 +789,7 @@ int32_t RegIniFile::ReadInteger(std::string_view section, std::string_view ident
   auto value = CopyValue(Store(), FullPath(section), ident);
   if (!value) return def;
   if (!IsText(value->Type)) InvalidType(ident);
-  // Decimal text only: the hexadecimal forms the number reader knows are not accepted here.
-  if (value->Data.find_first_of("$xX") != std::string::npos) return def;
-  return TryStrToInt(value->Data).value_or(def);
+  return RegIntegerText(value->Data).value_or(def);
 }
 
 bool RegIniFile::ReadBool(std::string_view section, std::string_view ident, bool def) {

@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,10 @@ int32_t ReadRegDWord(RegHive hive, std::string_view keyPath, std::string_view na
 // case (an ExpandString value included).
 std::string ReadRegSz(RegHive hive, std::string_view keyPath, std::string_view name,
                       std::string_view def);
+
+// An integer as the registry seen as an INI file reads one from its text: decimal only (the
+// hexadecimal forms of the number reader are not taken); nothing for any other text.
+std::optional<int32_t> RegIntegerText(std::string_view text);
 
 // A handle on one key of a store, in the manner of the platform's registry class: it starts
 // at the hive's root with no key open; OpenKey moves it. Paths are relative to the open key,

@@ -712,6 +712,35 @@ TEST(XmlDomParts, TextGivenBackLiesBeforeThePart) {
   }
 }
 
+// What a reader of the steps has still to walk: the whole text before the first step, then
+// less at every step down to the last part's text; a document read whole answers its text.
+TEST(XmlDomParts, TextToWalkShrinksStepByStep) {
+  std::string xml = "<单位工程 名称=\"大\">";
+  for (int r = 0; r < 2000; ++r) xml += "<行 编码=\"" + std::to_string(r) + "\" 名称=\"挖一般土方\"/>";
+  xml += "</单位工程>";
+  XmlDocument doc;
+  XmlPieceReader reader(xml.size());
+  reader.Add(xml);
+  reader.LoadInto(doc, 4096);
+  ASSERT_TRUE(doc.InParts());
+  EXPECT_EQ(doc.TextBytesToWalk(), doc.TextBytes());
+  EXPECT_GE(doc.TextBytes(), xml.size());
+  size_t last = doc.TextBytesToWalk(), parts = 0;
+  for (XmlPartStep step = doc.NextStep(); step.Kind != XmlPartStep::TKind::End; step = doc.NextStep()) {
+    if (step.Kind != XmlPartStep::TKind::Part) continue;
+    ++parts;
+    EXPECT_LT(doc.TextBytesToWalk(), last) << "part " << parts;
+    last = doc.TextBytesToWalk();
+  }
+  EXPECT_GT(parts, 10u);
+  EXPECT_GT(last, 0u);
+  EXPECT_LT(last, size_t{8192}) << "the last part's text and the end tag";
+
+  XmlDocument whole;
+  whole.LoadText(xml);
+  EXPECT_EQ(whole.TextBytesToWalk(), whole.TextBytes());
+}
+
 // Before the first step the text can still be parsed whole; the document is then the whole
 // parse, and a document emptied or loaded again leaves its parts.
 TEST(XmlDomParts, LoadWholeBeforeTheFirstStep) {

@@ -1177,6 +1177,14 @@ size_t XmlDocument::TextBytes() const noexcept {
   return FImpl->block.Data ? FImpl->block.Size : FImpl->text.size();
 }
 
+size_t XmlDocument::TextBytesToWalk() const noexcept {
+  if (!InParts()) return TextBytes();
+  const Impl::TParts& p = *FImpl->parts;
+  const size_t size = FImpl->block.Size > p.From ? FImpl->block.Size - p.From : 0;
+  const size_t at = p.Next == 0 ? 0 : p.Steps[p.Next - 1].From;
+  return size > at ? size - at : 0;
+}
+
 void XmlDocument::ReleaseDoneText(bool finely) noexcept {
   if (!InParts()) return;
   FImpl->parts->Release = true;

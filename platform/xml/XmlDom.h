@@ -234,6 +234,10 @@ public:
   // The size of the text the document was parsed from and keeps (a read or converted file's), in
   // bytes; 0 for a document parsed from a text it does not keep.
   size_t TextBytes() const noexcept;
+  // Of a document in parts, the text from the start of the last step given to its end (all of
+  // it before the first step), in bytes: what a reader of the steps has still to walk. TextBytes
+  // for any other document.
+  size_t TextBytesToWalk() const noexcept;
 
   // The whole document as UTF-8 XML text, without indentation.
   std::string Text() const;

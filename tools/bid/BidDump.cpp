@@ -4,7 +4,7 @@
 //
 //   bid_dump [--sys FOLDER | --program-dir FOLDER | --test-dictionary] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX
 //   bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]
-//   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS [--varied]
+//   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS|many [--varied]
 //   bid_dump --make-broken FOLDER
 //   bid_dump --floor [--peak] FILE.ZWQ
 //
@@ -17,10 +17,14 @@
 // every run removes, also after a failure. With --peak the last
 // line gives the run's peak resident memory ("peak memory: <n> kB", the process's VmHWM), and
 // a line before it what the load's memory relief read ("memory relief: <n> checks, highest
-// working set read <n> kB, limit <n> MB").
+// working set read <n> kB, limit <n> MB"). The relief's limit is the program's: the setting
+// "MaxMrySize" of "SYSTEM\MemoryMgr" in the user's settings of LumtrexPrinter (1000 MB when
+// there is none; 0, the relief switched off, below 501).
 // --make-large writes MEGABYTES MiB of unit-project XML (as the archive holds it, in GB2312) in
-// the layout the shipped dictionary reads, rows that repeat one set of values; with --varied
-// names, codes, texts and numbers differ from row to row, as in a real bid file.
+// the layout the shipped dictionary reads, rows that repeat one set of values, spread over UNITS
+// unit projects, or with "many" over unit projects of the size a real project's have (about
+// 2.3 MiB each: 11 at 25 MiB, 223 at 512 MiB); with --varied names, codes, texts and numbers
+// differ from row to row, as in a real bid file.
 // --floor does only what no load can do without: inflates every entry, converts it to UTF-8,
 // parses it and touches every attribute (what a load is measured against).
 // --make-broken writes the bid files the program must refuse into FOLDER and prints one line
@@ -80,7 +84,7 @@ constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
 constexpr const char* kUsage =
     "usage: bid_dump [--sys FOLDER | --program-dir FOLDER | --test-dictionary] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX\n"
     "       bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]\n"
-    "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS [--varied]\n"
+    "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS|many [--varied]\n"
     "       bid_dump --make-broken FOLDER\n"
     "       bid_dump --floor [--peak] FILE.ZWQ\n"
     "exit codes: 0 passed and loaded, 1 refused or failed, 2 wrong command line\n";
@@ -363,12 +367,13 @@ std::optional<TOptions> ParseArgs(int argc, char** argv, int& rc) {
 
 int MakeLarge(const TOptions& o) {
   std::optional<int64_t> mb = WholeNumber(o.LargeMegabytes), units = WholeNumber(o.LargeUnits);
+  if (o.LargeUnits == "many" && mb && *mb > 0 && *mb <= (int64_t{1} << 20)) units = bid_fixture::ManyUnitsOf(*mb << 20);
   if (!mb || *mb <= 0 || *mb > (int64_t{1} << 20)) {
     std::cerr << "bid_dump: MEGABYTES '" << o.LargeMegabytes << "' is not a whole number from 1\n";
     return kExitFailed;
   }
   if (!units || *units <= 0 || *units > 100000) {
-    std::cerr << "bid_dump: UNITS '" << o.LargeUnits << "' is not a whole number from 1 to 100000\n";
+    std::cerr << "bid_dump: UNITS '" << o.LargeUnits << "' is neither a whole number from 1 to 100000 nor \"many\"\n";
     return kExitFailed;
   }
   const std::string aside = o.Large + ".part";
@@ -404,7 +409,9 @@ int MakeBroken(const TOptions& o) {
 }
 
 int Dump(const TOptions& o, const std::string& workFolder) {
-  // The run's settings go to its own folder: the tool leaves no settings file behind.
+  // Read before the run's settings go to its own folder: the tool leaves no settings file behind.
+  // The memory relief's limit is the one the program's load takes.
+  const int32_t reliefLimitMB = ProgramMemoryLimitMB("LumtrexPrinter");
   ::setenv("XDG_CONFIG_HOME", (workFolder + "config").c_str(), 1);
   std::unique_ptr<bid_fixture::TInstalledSystem> installed;
   std::string dictionary, templates;  // the installation to load with
@@ -440,6 +447,7 @@ int Dump(const TOptions& o, const std::string& workFolder) {
     return answer;
   };
   TakeProcessLoadInputs(context);
+  context.MemoryLimitMB = reliefLimitMB;
   const bool passed = CheckBidFile(context);
   const TPrjInfoMgr& h = context.Header;
   if (!o.Quiet) {

@@ -72,6 +72,7 @@ with tempfile.TemporaryDirectory() as root:
         ([], 2, "", "usage: bid_dump"),
         (["--make-large", os.path.join(files, "l.ZWQ"), "abc", "1"], 1, "", "MEGABYTES 'abc'"),
         (["--make-large", os.path.join(files, "l.ZWQ"), "1", "0"], 1, "", "UNITS '0'"),
+        (["--make-large", os.path.join(files, "l.ZWQ"), "1", "lots"], 1, "", "UNITS 'lots'"),
         (["--make-fixture", os.path.join(root, "missing", "x.ZWQ")], 1, "", "cannot write"),
         ([os.path.join(files, "nothing.ZWQ")], 1, "", "文件不存在"),
         ([broken], 1, "", "不是压缩文件"),
@@ -125,6 +126,16 @@ with tempfile.TemporaryDirectory() as root:
     with zipfile.ZipFile(large) as z:
         xml = sum(i.file_size for i in z.infolist())
     check(abs(xml - (1 << 20)) < (64 << 10), "a 1 MiB --make-large file holds 1 MiB of XML: %d" % xml)
+    # "many" spreads it over unit projects of a real project's size, about 2.3 MiB each, and the
+    # file loads as the others do.
+    many = os.path.join(files, "many.ZWQ")
+    rc, out, err = run("--make-large", many, "5", "many", "--varied")
+    with zipfile.ZipFile(many) as z:
+        units = [i for i in z.infolist() if i.filename.startswith("@_DW")]
+    check(rc == 0 and len(units) == 3, "5 MiB of many units: 3 unit files: %r" % [u.filename for u in units])
+    check(all(abs(u.file_size - (5 << 20) / 3) < (64 << 10) for u in units), "the units share the XML alike")
+    rc, out, err = run("--quiet", many)
+    check(rc == 0 and out.strip().endswith("passed, loaded 5 documents"), "many units load: %r %r" % (out, err))
 
     # Rows: captions beside property names, CR and LF escaped so a row stays one line.
     rc, out, err = run("--rows", T, zwq)
@@ -135,6 +146,28 @@ with tempfile.TemporaryDirectory() as root:
     check(os.listdir(tmp) == [], "nothing left in the temporary folder: %r" % os.listdir(tmp))
     left = [os.path.join(d, f) for d, _, fs in os.walk(home) for f in fs]
     check(left == [], "no settings file written: %r" % left)
+
+    # The memory relief's limit is the program's setting "MaxMrySize" of the user's settings, read
+    # as the program reads it (below 501 the relief is off); the tool leaves the settings as they are.
+    def relief_limit(setting):
+        user = os.path.join(root, "user-" + str(setting))
+        os.makedirs(os.path.join(user, ".config", "Velmoran"))
+        text = ""
+        if setting is not None:
+            text = '[Software\\Velmoran\\LumtrexPrinter\\SYSTEM\\MemoryMgr]\n"MaxMrySize"=sz:"%d"\n' % setting
+            with open(os.path.join(user, ".config", "Velmoran", "registry.conf"), "w", encoding="utf-8") as f:
+                f.write(text)
+        p = subprocess.run([TOOL, "--quiet", "--peak", large], env=dict(env, HOME=user), capture_output=True, timeout=120)
+        out = p.stdout.decode("utf-8", "replace")
+        lines = [line for line in out.splitlines() if line.startswith("memory relief: ")]
+        if setting is not None:
+            with open(os.path.join(user, ".config", "Velmoran", "registry.conf"), encoding="utf-8") as f:
+                check(f.read() == text, f"MaxMrySize {setting}: the settings file is left as it was")
+        return p.returncode, lines[0].rsplit(", limit ", 1)[1] if len(lines) == 1 else out
+
+    for setting, limit in [(None, "1000 MB"), (1500, "1500 MB"), (600, "600 MB"), (501, "501 MB"), (500, "0 MB")]:
+        rc, said = relief_limit(setting)
+        check(rc == 0 and said == limit, f"MaxMrySize {setting}: relief limit {said!r}, wanted {limit!r}")
 
     # The template writer: usage on request or without a folder, never a default target.
     for args, code, stream in [(["--help"], 0, "out"), ([], 2, "err"), (["-x"], 2, "err")]:

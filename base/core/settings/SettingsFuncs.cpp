@@ -56,9 +56,14 @@ int64_t MeasureOwn() {
   return probe ? probe() : OwnWorkingSetKB();
 }
 
+constexpr const char* kMemorySection = "SYSTEM\\MemoryMgr";
+
+// A limit below 501 MB switches its check off.
+int32_t Switched(int32_t limitMB) { return limitMB < 501 ? 0 : limitMB; }
+
 int32_t LimitMB(int32_t limitMB, int32_t fromSettings, const char* key) {
-  if (limitMB == fromSettings) limitMB = RegSysIni().ReadInteger("SYSTEM\\MemoryMgr", key, fromSettings);
-  return limitMB < 501 ? 0 : limitMB;
+  if (limitMB == fromSettings) limitMB = RegSysIni().ReadInteger(kMemorySection, key, fromSettings);
+  return Switched(limitMB);
 }
 }  // namespace
 
@@ -131,6 +136,12 @@ BWorkingSetProbe::Type BWorkingSetProbe::Default() { return OwnWorkingSetKB; }
 
 int32_t MemoryLimitMB(int32_t limitMB) { return LimitMB(limitMB, 1000, "MaxMrySize"); }
 int32_t PrintMemoryLimitMB(int32_t limitMB) { return LimitMB(limitMB, 900, "PrnMaxMrySize"); }
+
+int32_t ProgramMemoryLimitMB(std::string_view program) {
+  const std::string text = platform::ReadRegSz(platform::RegHive::CurrentUser,
+                                               VelmoranModuleKey(program, kMemorySection), "MaxMrySize", "");
+  return Switched(platform::RegIntegerText(text).value_or(1000));
+}
 
 bool WorkingSetReaches(int32_t limitMB) { return limitMB > 0 && MeasureOwn() >= int64_t{limitMB} * 1024; }
 

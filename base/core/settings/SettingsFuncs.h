@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/process/Bindings.h"
@@ -53,6 +54,10 @@ bool IsPrintMemoryOverLimit(int32_t limitMB);
 // the limit they compare with (0: switched off), and whether the working set reaches it.
 int32_t MemoryLimitMB(int32_t limitMB);
 int32_t PrintMemoryLimitMB(int32_t limitMB);
+// MemoryLimitMB(1000) of another program (its file name without folder and extension): its
+// user's setting, read without opening the settings for writing (a tool that loads as the
+// program does).
+int32_t ProgramMemoryLimitMB(std::string_view program);
 bool WorkingSetReaches(int32_t limitMB);
 
 // The stream's bytes as int32 count + zlib (fastest), in base64 with CR LF every 76 characters;

@@ -92,3 +92,27 @@ TEST(SettingsFuncs, DialogPathFallsBack) {
   EXPECT_EQ(GetDialogPath("gone", true, "/def"), "/def");
   EXPECT_EQ(GetDialogPath("gone", false, "/def"), "/no/such/folder/a.txt");
 }
+
+// Another program's memory limit (a tool that loads as the program does) comes from that
+// program's key, as text in decimal, with the same switch at 501; reading it writes nothing.
+TEST(SettingsFuncs, AnotherProgramsMemoryLimitIsReadWithoutWriting) {
+  TempUserFolders folders;
+  const std::filesystem::path store = folders.Root.Path() / std::filesystem::path("config/Velmoran/registry.conf");
+  EXPECT_EQ(ProgramMemoryLimitMB("LumtrexPrinter"), 1000);  // no settings at all
+  EXPECT_FALSE(std::filesystem::exists(store));
+  std::filesystem::create_directories(store.parent_path());
+  const struct {
+    const char* value;
+    int32_t limit;
+  } cases[] = {{R"(sz:"1500")", 1500}, {R"(sz:"501")", 501}, {R"(sz:"500")", 0},
+               {R"(sz:"0x300")", 1000}, {R"(sz:"many")", 1000}, {"dword:600", 1000}};
+  for (const auto& c : cases) {
+    const std::string text = std::string("[Software\\Velmoran\\LumtrexPrinter\\SYSTEM\\MemoryMgr]\n\"MaxMrySize\"=") +
+                             c.value + "\n[Software\\Velmoran\\Other\\SYSTEM\\MemoryMgr]\n\"MaxMrySize\"=sz:\"700\"\n";
+    std::ofstream(store) << text;
+    EXPECT_EQ(ProgramMemoryLimitMB("LumtrexPrinter"), c.limit) << c.value;
+    EXPECT_EQ(ProgramMemoryLimitMB("Other"), 700);
+    std::ifstream in(store);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << "the store is left as it was";
+  }
+}
