@@ -636,11 +636,22 @@ std::string TBatchRunner::ExportExcelLegacy(const TBatchRequest& request, const 
   FNaming.Clear();
   FNaming.SheetNameRightLen = request.Settings.SheetNameRightLen;
   FIndexList = request.Index;
+  // What the export leaves out and the installation files it cannot read are noted as a run
+  // notes them, for the caller to tell.
+  TRun run(request);
+  run.Rows = request.Rows;
+  FLeftOut.clear();
+  FInstallationFaults.clear();
+  NoteUnplaced(run);
+  NoteInstallationFaults(run);
   int32_t sheets = 0;
   TPrintRun layout(request.Printer);
   for (const TBatchRow& row : request.Rows) {
     TOwnedPtr<TPrintTableBase> table = CreateReportTable(request.Print.Get(), &row, nullptr);
-    if (!table) continue;
+    if (!table) {
+      NoteLeftOut(run, row);
+      continue;
+    }
     table->SetTopDef1("");
     table->SetTopDef2("");
     table->SetBotDef1("");

@@ -127,7 +127,8 @@ public:
   static bool IsFirstPassReport(const TBatchRow& row);
   // The older direct export: every report row of the request as one sheet of the workbook
   // request.Path (the folder) + `name` + ".xls" through the cell-level writer, laid out on the
-  // request's printer device with a canvas of width x height. Returns the file written.
+  // request's printer device with a canvas of width x height. Returns the file written; what it
+  // left out and the installation files it could not read are kept as a run keeps them.
   std::string ExportExcelLegacy(const TBatchRequest& request, const std::string& name, int32_t width, int32_t height);
 
   // The reports the last run left out (each project's once), in the order of the run; the run

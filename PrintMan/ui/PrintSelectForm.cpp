@@ -777,6 +777,7 @@ void TPrintSelect::ExportExcelChecked() {
       // The older export puts no header or footer texts on the tables.
       runner.ExportExcelLegacy(ViewRequest(GetDialogPath("EXLOUPUTPATH", true, ""), btExcel, bmMerged), BaseName, 1000,
                                1400);
+      if (!runner.Whole()) TellLeftOut(runner);
     } catch (const std::exception& e) {
       MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
     }

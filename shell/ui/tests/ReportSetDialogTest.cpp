@@ -1491,6 +1491,37 @@ TEST_F(DamagedLibraryAndListTest, AnExportSaysWhichInstallationFilesItCouldNotRe
   EXPECT_TRUE(fs::exists(pdf));
 }
 
+// The same damage met by the older workbook export (the setting "OutExcelType" 0, which writes
+// into the last workbook folder without asking): it tells both files with their reasons, as the
+// other exports do, and writes the workbook with what could be made.
+TEST_F(DamagedLibraryAndListTest, TheOlderWorkbookExportSaysWhichInstallationFilesItCouldNotRead) {
+  StopWatchingBoxes();
+  const std::string out = Dir / "out";
+  fs::create_directories(out);
+  TRegSysIni().WriteString("System\\Print", "OutExcelType", "0");
+  TRegSysIni().WriteString("User\\DialogPath\\", "EXLOUPUTPATH", out + "/");
+  std::string box;
+  WithTicked(
+      "建设项目", {"招标控制价封面"},
+      [&](printman::TPrintSelect& dialog) {
+        WhenShown<printman::TOutFileForm>([&box](printman::TOutFileForm& form) {
+          WhenShown<QMessageBox>([&box](QMessageBox& message) {
+            box = message.text().toStdString();
+            message.close();
+          });
+          form.OkButton->click();
+        });
+        dialog.SaveExcel->click();
+      });
+  const std::string head = std::string(kMsgInstallationFaults) + "\n";
+  EXPECT_EQ(box.substr(0, head.size()), head) << box;
+  for (const std::string& file : {Sys + "报表/清单计价/招标控制价/建设项目/PrintReportsDef.xml", Sys + "PrintSource.mas"})
+    EXPECT_NE(box.find("\n" + file + "（"), std::string::npos) << file << " in " << box;
+  size_t workbooks = 0;
+  for (const auto& entry : fs::directory_iterator(out)) workbooks += entry.path().extension() == ".xls";
+  EXPECT_EQ(workbooks, 1u);
+}
+
 }  // namespace report_set_dialog_test
 
 namespace report_set_dialog_test {
