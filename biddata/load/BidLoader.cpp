@@ -873,9 +873,9 @@ void TBidLoader::TImpl::TellTemplateFault(const std::string& path, std::string_v
   TellNotLoaded("文档模板“" + path + "”不能读取（" + why + "），" + std::string(kind) + "没有装入数据！");
 }
 
-void TBidLoader::TImpl::TellNotLoaded(std::string text) {
+void TBidLoader::TImpl::TellNotLoaded(std::string text, TMsgDlgType type) {
   if (std::find(FNotLoaded.begin(), FNotLoaded.end(), text) != FNotLoaded.end()) return;
-  Tell(text, kCaptionTip, TMsgDlgType::mtWarning);
+  Tell(text, kCaptionTip, type);
   FNotLoaded.push_back(std::move(text));
 }
 
@@ -899,10 +899,7 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     FCurDoc = nullptr;
     // Told once a load for each template: a project of many unit projects would otherwise show
     // the same box once for every one of them.
-    const std::string text = "未找到" + tpl;
-    if (std::find(FNotLoaded.begin(), FNotLoaded.end(), text) != FNotLoaded.end()) return true;
-    Tell(text, kCaptionTip, TMsgDlgType::mtInformation);
-    FNotLoaded.push_back(text);
+    TellNotLoaded("未找到" + tpl, TMsgDlgType::mtInformation);
     return true;
   };
   if (name == kTotalNode) {

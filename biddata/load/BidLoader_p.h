@@ -75,7 +75,7 @@ public:
   void Note(std::string text);
   // Tells the user (once) of a part of the file or of the installation that is not loaded, and
   // keeps the text for NotLoaded.
-  void TellNotLoaded(std::string text);
+  void TellNotLoaded(std::string text, TMsgDlgType type = TMsgDlgType::mtWarning);
   void TellTemplateFault(const std::string& path, std::string_view kind);
   std::string DocTitle(platform::XmlNode element, std::string_view kind, const std::string& name) const;
   // Hands a notice to the Ask of the context being loaded.
