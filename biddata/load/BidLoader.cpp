@@ -32,6 +32,7 @@
 #include "platform/text/AsciiCase.h"
 #include "platform/files/FileLookup.h"
 #include "platform/settings/IniFile.h"
+#include "platform/settings/SettingsLook.h"
 #include "platform/process/MemoryPolicy.h"
 #include "platform/text/NumberText.h"
 #include "platform/ScopeExit.h"
@@ -535,6 +536,9 @@ void TBidLoader::TImpl::CheckCancel() const {
 }
 
 bool TBidLoader::TImpl::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel) {
+  // Every table of every unit project reads its settings as it is made: the settings files are
+  // looked at once for the whole load.
+  platform::SettingsLookOnce looks;
   FNeedCheck = NeedCheck;
   FCancel = cancel;
   FAsk = context.Ask;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,11 +17,13 @@
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "base/core/settings/SettingsFuncs.h"
+#include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/model/Doc.h"
 #include "doc/DocModule.h"
 #include "doc/model/ObjManager.h"
 #include "doc/model/SjDoc.h"
+#include "doc/model/TableSettings.h"
 #include "biddata/model/BidClassIDs.h"
 #include "biddata/load/BidLoader.h"
 #include "biddata/BidModule.h"
@@ -32,6 +35,9 @@
 #include "biddata/tables/QdXmmxb.h"
 #include "biddata/frames/ZhdjjsbFrame.h"
 #include "platform/text/CodePage.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/settings/Registry.h"
+#include "tables/grid/ColorDef.h"
 
 namespace {
 
@@ -506,4 +512,94 @@ TEST_F(BidLoadEndToEnd, ADamagedOrMissingTemplateIsToldWithItsNameAndReason) {
     EXPECT_TRUE(text.ends_with(c.Bytes ? "单位工程没有装入数据！" : ".MBDX")) << text;
   }
   testing_support::WriteTextFile(templ, bytes);
+}
+
+// Every unit project's tables take the settings of the set as the load finds them: the row
+// colours and the supplementary material codes of the settings file, the ShowBccl switch of the
+// user's settings. What the program writes during a load (as its dialogs do) reaches the unit
+// projects made after it; what the user edits in the files between two loads reaches every unit
+// project of the next load.
+TEST_F(BidLoadEndToEnd, EveryUnitProjectTakesTheSettingsAsTheLoadFindsThem) {
+  testing_support::TempUserFolders folders;
+  TSysIni ini;
+  ini.IniFileName = folders.Root / "SET.INI";
+  TRegSysIni reg;
+  reg.IniFileName = "\\Software\\Velmoran\\UnitSettingsTest";
+  TTableSettings settings;
+  settings.Ini = &ini;
+  settings.Reg = &reg;
+  // The files as the user edits them by hand.
+  const std::string userStore = platform::RegistryStoreFile(platform::RegHive::CurrentUser);
+  fs::create_directories(fs::path(userStore).parent_path());
+  auto editByHand = [&](const std::string& iniText, bool show) {
+    ASSERT_TRUE(platform::WriteFileAtomic(ini.IniFileName, iniText));
+    ASSERT_TRUE(platform::WriteFileAtomic(userStore,
+                                          std::string("[Software\\Velmoran\\UnitSettingsTest\\system]\n\"ShowBccl\"=sz:\"") +
+                                              (show ? "1" : "0") + "\"\n"));
+  };
+  bid_fixture::TBidOptions three;
+  three.ProjectXml = bid_fixture::ProjectXmlText();
+  const std::string unit = R"(<单位工程 名称="1号楼土建" 文件名称="@_DW1.xml"/>)";
+  three.ProjectXml.replace(three.ProjectXml.find(unit), unit.size(),
+                           unit + R"(<单位工程 名称="1号楼安装" 文件名称="@_DW2.xml"/><单位工程 名称="1号楼给排水" 文件名称="@_DW3.xml"/>)");
+  for (const char* entry : {"@_DW2.xml", "@_DW3.xml"}) three.Extra.push_back({entry, bid_fixture::UnitXmlText()});
+  const std::string path = Dir / "bid.ZWQ";
+  bid_fixture::WriteFile(path, bid_fixture::BuildBidFile(three));
+  auto load = [&](TSjDoc& set, std::function<void()> atSecondUnit) {
+    set.SetTableSettings(settings);
+    TBidLoadContext context = Installed.Context(path);
+    context.WorkingSetProbe = [&set, atSecondUnit] {
+      if (set.Count() == 3 && atSecondUnit) atSecondUnit();  // the project, the single and the first unit
+      return int64_t{1};
+    };
+    TBidLoader loader;
+    ASSERT_TRUE(loader.Load(context, set, false)) << ::testing::PrintToString(loader.Notes());
+    ASSERT_EQ(set.Count(), 5);
+  };
+  struct TSeen {
+    std::vector<std::string> Colors;  // name=BGR in hexadecimal
+    std::vector<std::string> Codes, ResourceCodes;
+    bool MaterialShown = false;  // the quota's material C001 after the bill is formed
+  };
+  auto seen = [](TDoc& doc) {
+    TSeen s;
+    TQdXmmxb& items = *Page<TGcsjFrame>(doc, "Q_JJB").QdmxTable();
+    for (const TColorDefEntry& e : items.ColorDef()) {
+      char hex[7];
+      std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(e.Color));
+      s.Colors.push_back(e.Name + "=" + hex);
+    }
+    s.Codes = items.BcclList();
+    s.ResourceCodes = Page<TClInfoFrame>(doc, "Q_CLB").Clb()->BcclList();
+    items.FormView();
+    for (int32_t i = 0; i < items.RecCount(); ++i)
+      if (auto* row = ObjectAs<TQdbRec>(items.RecByIndex(i)); row && row->QdType == 4 && row->Xmbm == "C001")
+        s.MaterialShown = !row->HideRec;
+    return s;
+  };
+  const TColorDefList redBlue{{"红", 0x0000FF}, {"蓝", 0xFF0000}};
+  const std::vector<std::string> red{"红=0000FF"}, redAndBlue{"红=0000FF", "蓝=FF0000"}, green{"绿=00FF00"};
+  const std::vector<std::string> material{"C001"}, other{"X9", "C001"};
+
+  editByHand("[BCCLDM]\r\nA=C001\r\n[ColorDef]\r\n红=000000FF\r\n", true);
+  TSjDoc first;
+  load(first, [&] { SaveColorDef(ini, "", redBlue); });
+  for (int32_t i = 2; i < 5; ++i) {
+    const TSeen s = seen(*first.DocByIndex(i));
+    EXPECT_EQ(s.Colors, i == 2 ? red : redAndBlue) << i;
+    EXPECT_EQ(s.Codes, material) << i;
+    EXPECT_EQ(s.ResourceCodes, material) << i;
+    EXPECT_TRUE(s.MaterialShown) << i;
+  }
+
+  editByHand("[BCCLDM]\r\nA=X9\r\nB=C001\r\n[ColorDef]\r\n绿=0000FF00\r\n", false);
+  TSjDoc second;
+  load(second, nullptr);
+  for (int32_t i = 2; i < 5; ++i) {
+    const TSeen s = seen(*second.DocByIndex(i));
+    EXPECT_EQ(s.Colors, green) << i;
+    EXPECT_EQ(s.Codes, other) << i;
+    EXPECT_EQ(s.ResourceCodes, other) << i;
+    EXPECT_FALSE(s.MaterialShown) << i;
+  }
 }

@@ -18,6 +18,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/text/CodePage.h"
 #include "platform/files/FileLookup.h"
+#include "platform/settings/SettingsLook.h"
 #include "platform/text/NumberText.h"
 
 namespace platform {
@@ -262,15 +263,20 @@ struct UnsavedChanges {
 
 // One cached file: the parsed lines and the stamp of the version they came from. A file that is
 // there but cannot be read reads as empty and is never saved over (Unreadable says why); it is
-// read again at each access until it can be.
+// read again at each access until it can be. A read within a SettingsLookOnce looks at the file
+// once per scope; a write (`writing`) always looks.
 struct CachedIni {
   std::mutex Mutex;
   bool Loaded = false;
   FileStamp Stamp;
   IniDoc Doc;
   int Unreadable = 0;
+  uint64_t LookedIn = 0;  // the SettingsLookOnce the stamp was last compared in
 
-  void Refresh(const std::string& path) {
+  void Refresh(const std::string& path, bool writing = false) {
+    const uint64_t scope = writing ? 0 : SettingsLookOnce::Current();
+    if (Loaded && scope != 0 && LookedIn == scope) return;
+    LookedIn = scope;
     if (Loaded && StampOf(path) == Stamp) return;
     FileStamp read;
     errno = 0;
@@ -333,7 +339,7 @@ void ChangeFile(const std::string& path, bool own, const IniChange& change) {
   int reason = lock.Held() ? 0 : errno ? errno : EIO;
   bool unreadable = false;
   if (lock.Held()) {
-    entry->Refresh(path);
+    entry->Refresh(path, true);
     if (entry->Unreadable) {
       reason = entry->Unreadable;
       unreadable = true;
@@ -351,7 +357,7 @@ void ChangeFile(const std::string& path, bool own, const IniChange& change) {
   }
   if (own) {
     if (!lock.Held() || unreadable) {
-      entry->Refresh(path);
+      entry->Refresh(path, true);
       if (!change(entry->Doc)) return;
     }
     UnsavedChanges::Of().Keep(path, change);
@@ -386,19 +392,27 @@ int64_t FolderStampNs(const std::string& path) {
 
 // The file an absolute name stands for, the letter case of existing folders and files ignored.
 // Tables read their settings each time one is made, and a missing file costs a scan of its
-// folders: the answer is kept while the folder it lies in is unchanged.
+// folders: the answer is kept while the folder it lies in is unchanged, and for the rest of a
+// SettingsLookOnce once found in it.
 std::string ResolveIniName(std::string_view fileName) {
   struct TResolved {
     std::string Path;
     int64_t Stamp;
+    bool Settled;    // kept beyond the scope: the folder did not change within its last tick
+    uint64_t Scope;  // the SettingsLookOnce it was last found or checked in
   };
   static std::mutex mutex;
   static std::unordered_map<std::string, TResolved> known;
   const bool keep = !fileName.empty() && fileName.front() == '/';
+  const uint64_t scope = SettingsLookOnce::Current();
   if (keep) {
     std::lock_guard<std::mutex> guard(mutex);
     auto it = known.find(std::string(fileName));
-    if (it != known.end() && FolderStampNs(it->second.Path) == it->second.Stamp) return it->second.Path;
+    if (it != known.end() && scope != 0 && it->second.Scope == scope) return it->second.Path;
+    if (it != known.end() && it->second.Settled && FolderStampNs(it->second.Path) == it->second.Stamp) {
+      it->second.Scope = scope;
+      return it->second.Path;
+    }
   }
   std::error_code ec;
   fs::path path = ResolvePathNoCase(fileName);
@@ -413,10 +427,11 @@ std::string ResolveIniName(std::string_view fileName) {
   const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::system_clock::now().time_since_epoch()).count();
   const int64_t tick = stamp % 1000000000 == 0 ? 2000000000 : 50000000;
-  if (keep && now - stamp > tick) {
+  const bool settled = now - stamp > tick;
+  if (keep && (settled || scope != 0)) {
     std::lock_guard<std::mutex> guard(mutex);
     if (known.size() >= 256) known.clear();
-    known[std::string(fileName)] = {resolved, stamp};
+    known[std::string(fileName)] = {resolved, stamp, settled, scope};
   }
   return resolved;
 }

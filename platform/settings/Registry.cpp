@@ -12,6 +12,7 @@
 
 #include "platform/files/AppPaths.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/settings/SettingsLook.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/NumberText.h"
 
@@ -399,7 +400,7 @@ public:
     if (!ForceDirectories(FFolder)) return failed();
     FileLock lock(FLockFile);
     if (!lock.Held()) return failed();
-    Refresh();
+    Refresh(true);
     if (!FUnreadable.empty()) return KeepUnsaved(change);  // never written over: its settings would be lost
     if (!change(*FRoot)) return StoreChange::Unchanged;
     errno = 0;
@@ -421,11 +422,22 @@ public:
     return FWriteError;
   }
 
-  // True when this process may change the store.
+  // True when this process may change the store; asked once per SettingsLookOnce.
   bool Writable() {
-    if (::access(FFolder.c_str(), F_OK) != 0) return ForceDirectories(FFolder);
-    if (::access(FFolder.c_str(), W_OK) != 0) return false;
-    return ::access(FFile.c_str(), F_OK) != 0 || ::access(FFile.c_str(), W_OK) == 0;
+    const uint64_t scope = SettingsLookOnce::Current();
+    {
+      std::lock_guard<std::mutex> guard(FMutex);
+      if (scope != 0 && FWritableIn == scope) return FWritable;
+    }
+    const bool writable = [&] {
+      if (::access(FFolder.c_str(), F_OK) != 0) return ForceDirectories(FFolder);
+      if (::access(FFolder.c_str(), W_OK) != 0) return false;
+      return ::access(FFile.c_str(), F_OK) != 0 || ::access(FFile.c_str(), W_OK) == 0;
+    }();
+    std::lock_guard<std::mutex> guard(FMutex);
+    FWritable = writable;
+    FWritableIn = scope;
+    return writable;
   }
 
   const std::string& File() const { return FFile; }
@@ -443,7 +455,7 @@ private:
   // keeps unsaved changes.
   StoreChange KeepUnsaved(const Change& change) {
     if (!FKeepUnsaved) return StoreChange::Unsaved;
-    Refresh();
+    Refresh(true);
     if (!change(*FRoot)) return StoreChange::Unchanged;
     FUnsaved.push_back(change);
     return StoreChange::Unsaved;
@@ -454,7 +466,12 @@ private:
     for (const Change& change : FUnsaved) change(*FRoot);
   }
 
-  void Refresh() {
+  // Brings the tree up to date with the file. A read within a SettingsLookOnce looks at the
+  // file once per scope; a write (`writing`) always looks.
+  void Refresh(bool writing = false) {
+    const uint64_t scope = writing ? 0 : SettingsLookOnce::Current();
+    if (FLoaded && scope != 0 && FLookedIn == scope) return;
+    FLookedIn = scope;
     FileStamp now = StampOf(FFile);
     if (FLoaded && now == FStamp) return;
     FileStamp read;
@@ -496,6 +513,9 @@ private:
   std::mutex FMutex;
   bool FLoaded = false;
   FileStamp FStamp;
+  uint64_t FLookedIn = 0;    // the SettingsLookOnce the stamp was last compared in
+  uint64_t FWritableIn = 0;  // the SettingsLookOnce FWritable was found in
+  bool FWritable = false;
   std::unique_ptr<RegKey> FRoot = std::make_unique<RegKey>();
   std::string FUnreadable;
   std::string FWriteError;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/settings/SettingsLook.h"
 #include "platform/text/CodePage.h"
 #include "testsupport/TestFolders.h"
 
@@ -280,6 +281,36 @@ TEST_F(IniFileTest, AChangedFileIsReloaded) {
   EXPECT_EQ(ini.ReadString("S", "k", ""), "old");
   ASSERT_TRUE(WriteFileAtomic(FPath, "[S]\r\nk=new\r\n"));
   EXPECT_EQ(ini.ReadString("S", "k", ""), "new");
+}
+
+// Within a SettingsLookOnce the file is looked at once: a change another process makes then
+// reaches the next scope, and a read outside every scope (another thread's) sees it at once.
+// What this process writes is read at once, and the write keeps what the file has now.
+TEST_F(IniFileTest, WithinALookOnceScopeTheFileIsLookedAtOnce) {
+  ASSERT_TRUE(WriteFileAtomic(FPath, "[S]\r\nk=old\r\n"));
+  {
+    SettingsLookOnce looks;
+    EXPECT_EQ(IniFile(FPath).ReadString("S", "k", ""), "old");
+    ASSERT_TRUE(WriteFileAtomic(FPath, "[S]\r\nk=changed\r\n"));
+    EXPECT_EQ(IniFile(FPath).ReadString("S", "k", ""), "old");
+    {
+      SettingsLookOnce inner;  // the outer scope counts
+      EXPECT_EQ(IniFile(FPath).ReadString("S", "k", ""), "old");
+    }
+    EXPECT_EQ(IniFile(FPath).ReadString("S", "k", ""), "old");
+    IniFile(FPath).WriteString("S", "j", "1");
+    EXPECT_EQ(ReadTextFile(FPath), "[S]\r\nk=changed\r\nj=1\r\n");
+    EXPECT_EQ(IniFile(FPath).ReadString("S", "j", ""), "1");
+    EXPECT_EQ(IniFile(FPath).ReadString("S", "k", ""), "changed");
+    ASSERT_TRUE(WriteFileAtomic(FPath, "[S]\r\nk=elsewhere\r\n"));
+    std::string there;
+    std::thread([&] { there = IniFile(FPath).ReadString("S", "k", ""); }).join();
+    EXPECT_EQ(there, "elsewhere");
+  }
+  ASSERT_TRUE(WriteFileAtomic(FPath, "[S]\r\nk=later\r\n"));
+  EXPECT_EQ(IniFile(FPath).ReadString("S", "k", ""), "later");
+  SettingsLookOnce next;
+  EXPECT_EQ(IniFile(FPath).ReadString("S", "k", ""), "later");
 }
 
 // A read-once object keeps to the version it read first; another object sees the change. A

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/settings/SettingsLook.h"
 #include "testsupport/TestFolders.h"
 
 using namespace platform;
@@ -205,6 +206,27 @@ TEST_F(RegistryTest, AChangedFileIsReloaded) {
   EXPECT_EQ(reg.ReadString("A"), "old");
   ASSERT_TRUE(WriteFileAtomic(UserStoreFile(), "[K]\n\"A\"=sz:\"new\"\n"));
   EXPECT_EQ(reg.ReadString("A"), "new");
+}
+
+// Within a SettingsLookOnce the store is looked at once: a change another process makes then
+// reaches the next scope; what this process writes is read at once, and the write keeps what
+// the file has now.
+TEST_F(RegistryTest, WithinALookOnceScopeTheStoreIsLookedAtOnce) {
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey("\\K", true));
+  reg.WriteString("A", "old");
+  {
+    SettingsLookOnce looks;
+    EXPECT_EQ(reg.ReadString("A"), "old");
+    ASSERT_TRUE(WriteFileAtomic(UserStoreFile(), "[K]\n\"A\"=sz:\"changed\"\n"));
+    EXPECT_EQ(reg.ReadString("A"), "old");
+    EXPECT_EQ(RegIniFile("\\K").ReadString("", "A", ""), "old");
+    reg.WriteString("B", "1");
+    EXPECT_EQ(reg.ReadString("B"), "1");
+    EXPECT_EQ(reg.ReadString("A"), "changed");
+  }
+  ASSERT_TRUE(WriteFileAtomic(UserStoreFile(), "[K]\n\"A\"=sz:\"later\"\n"));
+  EXPECT_EQ(reg.ReadString("A"), "later");
 }
 
 TEST_F(RegistryTest, KeysAndValuesAreDeleted) {

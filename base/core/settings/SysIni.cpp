@@ -11,6 +11,7 @@
 #include "platform/files/AppPaths.h"
 #include "platform/process/Bindings.h"
 #include "platform/process/ProcessReads.h"
+#include "platform/settings/SettingsLook.h"
 #include "platform/text/NumberText.h"
 
 namespace fs = std::filesystem;
@@ -204,12 +205,18 @@ std::unique_ptr<platform::IniFile> TSysIni::NewOwnAccessor() {
 }
 
 std::unique_ptr<platform::IniFile> TSysIni::NewIniFile(const std::string& fileName) {
-  // The user's copy of an installed INI file starts as a copy of it.
+  // The user's copy of an installed INI file starts as a copy of it; one seen there is not
+  // looked for again within a SettingsLookOnce.
   std::error_code ec;
-  if (!FInstalledFile.empty() && fileName == IniFileName && !fs::exists(fileName, ec) &&
-      fs::exists(FInstalledFile, ec)) {
-    fs::create_directories(fs::path(fileName).parent_path(), ec);
-    fs::copy_file(FInstalledFile, fileName, fs::copy_options::skip_existing, ec);
+  const uint64_t scope = platform::SettingsLookOnce::Current();
+  if (!FInstalledFile.empty() && fileName == IniFileName && (scope == 0 || FUserCopyIn != scope)) {
+    bool there = fs::exists(fileName, ec);
+    if (!there && fs::exists(FInstalledFile, ec)) {
+      fs::create_directories(fs::path(fileName).parent_path(), ec);
+      fs::copy_file(FInstalledFile, fileName, fs::copy_options::skip_existing, ec);
+      there = !ec;
+    }
+    FUserCopyIn = there ? scope : 0;
   }
   // The program's INI file is its own: its folder is made when first written.
   return std::make_unique<platform::IniFile>(fileName, fileName == IniFileName

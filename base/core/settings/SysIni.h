@@ -185,6 +185,7 @@ private:
   std::unique_ptr<platform::IniFile> NewIniFile(const std::string& fileName);
 
   std::string FInstalledFile;  // the file the user's copy starts from; empty when not in use
+  uint64_t FUserCopyIn = 0;    // the SettingsLookOnce the user's copy was last seen in
 };
 
 // The settings under a registry key of the current user; by default
