@@ -129,6 +129,16 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (!f) throw std::runtime_error("cannot write " + path);
 }
 
+TBidOptions ThreeUnitProjects() {
+  TBidOptions three;
+  three.ProjectXml = ProjectXmlText();
+  const std::string unit = R"(<单位工程 名称="1号楼土建" 文件名称="@_DW1.xml"/>)";
+  three.ProjectXml.replace(three.ProjectXml.find(unit), unit.size(),
+                           unit + R"(<单位工程 名称="1号楼安装" 文件名称="@_DW2.xml"/><单位工程 名称="1号楼给排水" 文件名称="@_DW3.xml"/>)");
+  for (const char* entry : {"@_DW2.xml", "@_DW3.xml"}) three.Extra.push_back({entry, UnitXmlText()});
+  return three;
+}
+
 std::string ProjectXmlText() {
   return R"(<建设项目 项目编号="XM-001" 项目名称="某综合楼" 标段名称="一标段" 建设单位="某公司" 工程地点="成都" 工程规模="5000m2" 标准名称="四川省建设工程造价电子数据标准" 版本号="1.0" 计价方式="清单计价" 计价标准="2015" 数据类型="4">
   <工程总信息 编制人="张三" 复核人="李四" 编制日期="2024-01-02">

@@ -48,6 +48,9 @@ struct TBidOptions {
 
 // The "Project" text of the fixture set (UTF-8, declared GB2312).
 std::string ProjectXmlText();
+// The fixture set with two more unit projects in its single project after the first, 1号楼安装
+// and 1号楼给排水, in files "@_DW2.xml" and "@_DW3.xml" with the first one's text.
+TBidOptions ThreeUnitProjects();
 // "@_DX1.xml" and "@_DW1.xml" (UTF-8 text, declared GB2312).
 std::string SingleXmlText();
 std::string UnitXmlText();

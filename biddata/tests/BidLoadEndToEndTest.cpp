@@ -537,14 +537,8 @@ TEST_F(BidLoadEndToEnd, EveryUnitProjectTakesTheSettingsAsTheLoadFindsThem) {
                                           std::string("[Software\\Velmoran\\UnitSettingsTest\\system]\n\"ShowBccl\"=sz:\"") +
                                               (show ? "1" : "0") + "\"\n"));
   };
-  bid_fixture::TBidOptions three;
-  three.ProjectXml = bid_fixture::ProjectXmlText();
-  const std::string unit = R"(<单位工程 名称="1号楼土建" 文件名称="@_DW1.xml"/>)";
-  three.ProjectXml.replace(three.ProjectXml.find(unit), unit.size(),
-                           unit + R"(<单位工程 名称="1号楼安装" 文件名称="@_DW2.xml"/><单位工程 名称="1号楼给排水" 文件名称="@_DW3.xml"/>)");
-  for (const char* entry : {"@_DW2.xml", "@_DW3.xml"}) three.Extra.push_back({entry, bid_fixture::UnitXmlText()});
   const std::string path = Dir / "bid.ZWQ";
-  bid_fixture::WriteFile(path, bid_fixture::BuildBidFile(three));
+  bid_fixture::WriteFile(path, bid_fixture::BuildBidFile(bid_fixture::ThreeUnitProjects()));
   auto load = [&](TSjDoc& set, std::function<void()> atSecondUnit) {
     set.SetTableSettings(settings);
     TBidLoadContext context = Installed.Context(path);

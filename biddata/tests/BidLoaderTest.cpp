@@ -256,12 +256,7 @@ TEST_F(LoaderTest, TheContextsDictionaryAndTemplatesAreTheLoads) {
   EXPECT_EQ(boxes->Calls()[0].Text, "未找到" + other.Path() + "/单位工程.MBDX");
 
   // Three unit projects without their template: the box comes once, not once a unit project.
-  bid_fixture::TBidOptions three;
-  three.ProjectXml = bid_fixture::ProjectXmlText();
-  const std::string unit = R"(<单位工程 名称="1号楼土建" 文件名称="@_DW1.xml"/>)";
-  three.ProjectXml.replace(three.ProjectXml.find(unit), unit.size(),
-                           unit + R"(<单位工程 名称="1号楼安装" 文件名称="@_DW2.xml"/><单位工程 名称="1号楼给排水" 文件名称="@_DW3.xml"/>)");
-  for (const char* entry : {"@_DW2.xml", "@_DW3.xml"}) three.Extra.push_back({entry, bid_fixture::UnitXmlText()});
+  const bid_fixture::TBidOptions three = bid_fixture::ThreeUnitProjects();
   TBidLoadContext many(WriteBid(three), other / "LoadXmlDictionarySet_QD.xml", other.Path());
   many.Ask = bid_fixture::AskTheBoundBox();
   fake_bid::TSjDoc units;
