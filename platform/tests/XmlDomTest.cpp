@@ -1,9 +1,12 @@
+#include "platform/process/MemoryPolicy.h"
 #include "platform/text/Base64.h"
 #include "platform/text/CodePage.h"
 #include "platform/xml/XmlAttributeText.h"
 #include "platform/xml/XmlDom.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 #include <functional>
 #include <random>
@@ -512,6 +515,45 @@ TEST(XmlDom, PieceReaderRecyclesBlocksOfEverySize) {
       EXPECT_FALSE(previous.DocumentElement());
       previous = std::move(doc);
     }
+  }
+}
+
+// The files of a project are of much the same size: one a few rows larger than the file before
+// is written into that file's block as it is (neither given back nor grown), not into a fresh
+// block while the given-back one stays in the heap.
+TEST(XmlDom, PieceReaderWritesAFileALittleLargerIntoTheBlockBefore) {
+  KeepWorkingSets();  // as the program runs
+  const std::string gbHead = "<?xml version=\"1.0\" encoding=\"GB2312\"?>";
+  auto file = [&](size_t rows) {
+    std::string xml = gbHead + "<单位>";
+    for (size_t i = 0; i < rows; ++i) xml += "<清单 编码=\"" + std::to_string(100000 + i) + "\" 名称=\"挖土方\"/>";
+    return Utf8ToCp936(xml + "</单位>");
+  };
+  auto read = [](const std::string& bytes, XmlDocument* recycle) {
+    XmlDocument doc;
+    XmlPieceReader reader(bytes.size(), recycle);
+    for (size_t i = 0; i < bytes.size(); i += 4096) reader.Add(std::string_view(bytes).substr(i, 4096));
+    reader.LoadInto(doc);
+    return doc;
+  };
+  // The block a document's text lies in (its element's name follows the declaration and "<").
+  auto block = [&](const XmlDocument& doc) {
+    return const_cast<char*>(doc.DocumentElement().Name().data() - gbHead.size() - 1);
+  };
+  XmlDocument previous = read(file(6000), nullptr);
+  char* const first = block(previous);
+  const size_t room = ::malloc_usable_size(first);
+  // 5 % more rows: within a sixteenth of the block's bound.
+  for (size_t rows : {size_t{6300}, size_t{6000}, size_t{6300}}) {
+    SCOPED_TRACE(rows);
+    const std::string bytes = file(rows);
+    XmlDocument alone;
+    alone.LoadBytes(bytes);
+    XmlDocument doc = read(bytes, &previous);
+    EXPECT_EQ(doc.Text(), alone.Text());
+    EXPECT_EQ(block(doc), first);
+    EXPECT_EQ(::malloc_usable_size(block(doc)), room);
+    previous = std::move(doc);
   }
 }
 

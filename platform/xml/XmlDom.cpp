@@ -677,6 +677,8 @@ struct XmlDocument::TextBlock {
   std::unique_ptr<char, TFree> Data;
   size_t Size = 0;
   size_t Capacity = 0;
+  // While a file is read into it: the most its text can take (0 when not known).
+  size_t Bound = 0;
   void Reserve(size_t wanted) {
     if (wanted <= Capacity) return;
     void* grown = std::realloc(Data.get(), wanted);
@@ -1274,14 +1276,23 @@ XmlPieceReader::XmlPieceReader(size_t sizeHint, XmlDocument* recycle) : FBlock(s
     recycle->Clear();
   }
   // Chinese text grows by half from code page 936 to UTF-8; more grows the block as it comes.
-  FBlock->ReserveEmpty(sizeHint + sizeHint / 2 + 64);
+  // A recycled block up to a sixteenth short of that is written as it is: the files of a
+  // project are of much the same size and their text seldom reaches the bound, while a block
+  // given back for a few bytes more would stay in the heap beside a fresh one, at the
+  // load's peak for the last files.
+  const size_t bound = sizeHint + sizeHint / 2 + 64;
+  if (FBlock->Capacity < bound - bound / 16) FBlock->ReserveEmpty(bound);
+  FBlock->Bound = bound;
 }
 
 XmlPieceReader::~XmlPieceReader() = default;
 
 void XmlPieceReader::Reserve(size_t more) {
   const size_t wanted = FBlock->Size + more;
-  if (wanted > FBlock->Capacity) FBlock->Reserve(std::max(wanted, FBlock->Capacity + FBlock->Capacity / 2));
+  if (wanted <= FBlock->Capacity) return;
+  // A block short of the bound grows to it; beyond it (a size hint too low), by half.
+  const size_t step = FBlock->Capacity < FBlock->Bound ? FBlock->Bound : FBlock->Capacity + FBlock->Capacity / 2;
+  FBlock->Reserve(std::max(wanted, step));
 }
 
 // How the bytes are read is known once a byte-order mark, or the declaration's end, or the
