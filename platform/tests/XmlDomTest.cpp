@@ -529,10 +529,10 @@ TEST(XmlDom, PieceReaderWritesAFileALittleLargerIntoTheBlockBefore) {
     for (size_t i = 0; i < rows; ++i) xml += "<清单 编码=\"" + std::to_string(100000 + i) + "\" 名称=\"挖土方\"/>";
     return Utf8ToCp936(xml + "</单位>");
   };
-  auto read = [](const std::string& bytes, XmlDocument* recycle) {
+  auto read = [](const std::string& bytes, XmlDocument* recycle, size_t step) {
     XmlDocument doc;
     XmlPieceReader reader(bytes.size(), recycle);
-    for (size_t i = 0; i < bytes.size(); i += 4096) reader.Add(std::string_view(bytes).substr(i, 4096));
+    for (size_t i = 0; i < bytes.size(); i += step) reader.Add(std::string_view(bytes).substr(i, step));
     reader.LoadInto(doc);
     return doc;
   };
@@ -540,20 +540,26 @@ TEST(XmlDom, PieceReaderWritesAFileALittleLargerIntoTheBlockBefore) {
   auto block = [&](const XmlDocument& doc) {
     return const_cast<char*>(doc.DocumentElement().Name().data() - gbHead.size() - 1);
   };
-  XmlDocument previous = read(file(6000), nullptr);
-  char* const first = block(previous);
-  const size_t room = ::malloc_usable_size(first);
-  // 5 % more rows: within a sixteenth of the block's bound.
-  for (size_t rows : {size_t{6300}, size_t{6000}, size_t{6300}}) {
-    SCOPED_TRACE(rows);
-    const std::string bytes = file(rows);
-    XmlDocument alone;
-    alone.LoadBytes(bytes);
-    XmlDocument doc = read(bytes, &previous);
-    EXPECT_EQ(doc.Text(), alone.Text());
-    EXPECT_EQ(block(doc), first);
-    EXPECT_EQ(::malloc_usable_size(block(doc)), room);
-    previous = std::move(doc);
+  // In pieces as an archive entry is inflated, small and large: the block is not grown for the
+  // worst case of a piece near its end either.
+  for (size_t step : {size_t{4096}, size_t{65536}}) {
+    SCOPED_TRACE(step);
+    XmlDocument previous = read(file(6000), nullptr, step);
+    char* const first = block(previous);
+    const size_t room = ::malloc_usable_size(first);
+    EXPECT_LT(room, file(6000).size() * 3 / 2 + 4096);
+    // 5 % more rows: within a sixteenth of the block's bound.
+    for (size_t rows : {size_t{6300}, size_t{6000}, size_t{6300}}) {
+      SCOPED_TRACE(rows);
+      const std::string bytes = file(rows);
+      XmlDocument alone;
+      alone.LoadBytes(bytes);
+      XmlDocument doc = read(bytes, &previous, step);
+      EXPECT_EQ(doc.Text(), alone.Text());
+      EXPECT_EQ(block(doc), first);
+      EXPECT_EQ(::malloc_usable_size(block(doc)), room);
+      previous = std::move(doc);
+    }
   }
 }
 

@@ -1324,8 +1324,20 @@ void XmlPieceReader::Decide(bool end) {
 void XmlPieceReader::Add(std::string_view piece) {
   FRawSize += piece.size();
   if (FMode == TMode::Cp936) {
-    Reserve(Cp936Utf8Bound(piece.size() + 1));
-    FBlock->Size = static_cast<size_t>(FConverter->Convert(piece, FBlock->Data.get() + FBlock->Size, false) - FBlock->Data.get());
+    // Converted in slices the room left holds at worst (three bytes for one): near its end a
+    // block that holds the text is not grown for a bound the text does not reach.
+    while (!piece.empty()) {
+      const size_t room = FBlock->Capacity - FBlock->Size;
+      size_t take = room >= Cp936Utf8Bound(2) ? (room - Cp936Utf8Bound(1)) / 3 : 0;
+      if (take == 0) {
+        Reserve(Cp936Utf8Bound(piece.size() + 1));
+        take = piece.size();
+      }
+      take = std::min(take, piece.size());
+      char* const at = FBlock->Data.get() + FBlock->Size;
+      FBlock->Size = static_cast<size_t>(FConverter->Convert(piece.substr(0, take), at, false) - FBlock->Data.get());
+      piece.remove_prefix(take);
+    }
     return;
   }
   Reserve(piece.size());
