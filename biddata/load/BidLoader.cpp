@@ -685,6 +685,11 @@ bool TBidLoader::TImpl::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   FUnitPrototype = CreateFromTemplate(FMbDir + std::string(kUnitNode) + ".MBDX");
   PlanFiles();
   WalkBidNode(FProjectDom.DocumentElement());
+  // Each document is finished when the next one begins; the last one is finished here, so that
+  // it is numbered and recalculated as every other (its day work groups, say, numbered 1, 2, 3).
+  FlushFeatureText();
+  AwaitRelief();
+  if (FCurDoc) FinishLoadedDoc(FCurDoc);
   FSinglePrototype.reset();
   FUnitPrototype.reset();
   return true;

@@ -135,7 +135,11 @@ TEST_F(BidLoadEndToEnd, UnmountedBillKeepsCharactersOutsideTheCodePage) {
   for (int32_t col = 0; col < bill->CellCount(); ++col) before.push_back(bill->GetValue(col));
   unit.UnMountData();
   ASSERT_FALSE(unit.LoadedTables());
-  bill = ObjectAs<TQdbRec>(Page<TGcsjFrame>(unit, "Q_JJB").QdmxTable()->RecByIndex(2));
+  // The rows' numbers (column 0) are not part of the copy: the table numbers its rows again
+  // before it shows them, as every table read from a stream.
+  TQdXmmxb& items = *Page<TGcsjFrame>(unit, "Q_JJB").QdmxTable();
+  items.ReSetLineNum();
+  bill = ObjectAs<TQdbRec>(items.RecByIndex(2));
   ASSERT_NE(bill, nullptr);
   EXPECT_EQ(bill->Xmtz, outside);
   EXPECT_EQ(bill->Cost(&TQdbCosts::BjZhf), outside);

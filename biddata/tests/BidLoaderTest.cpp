@@ -160,8 +160,8 @@ TEST_F(LoaderTest, FixtureFillsTheDocumentSet) {
     EXPECT_EQ(items.Row(3)["Djgcwj"], "P1");
     EXPECT_EQ(items.Row(4)["Xmbm"], "C001");
     EXPECT_EQ(items.Row(4)["Xhl"], "0.5");
-    EXPECT_EQ(jjb.FinishCount, 0) << "the last document is not finished";
-    EXPECT_EQ(items.Row(0).LineNum, 0);
+    EXPECT_EQ(jjb.FinishCount, 1) << "the last document is finished at the end of the load";
+    EXPECT_EQ(items.Row(0).LineNum, 1) << "and numbered as every other";
 
     const TTable& clb = TableOf(unit, "Q_CLB").Sub(TBidSubTable::Clb);
     ASSERT_EQ(clb.Rows.size(), 1u);

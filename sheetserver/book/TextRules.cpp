@@ -235,9 +235,16 @@ size_t Utf16UnitCount(std::string_view utf8) noexcept {
   return units;
 }
 
+// Code point by code point, without making the upper-case texts: a sheet's name is compared
+// with every other sheet's as it is added, thousands of times in a workbook of a large project.
 bool SameTextIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() == b.size() && a == b) return true;
-  return UpperText(a) == UpperText(b);
+  if (a == b) return true;
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const char32_t x = NextCodePoint(a, i), y = NextCodePoint(b, j);
+    if (x != y && UpperCodePoint(x) != UpperCodePoint(y)) return false;
+  }
+  return i == a.size() && j == b.size();
 }
 
 std::string NumberToText(double value) { return platform::FloatToStr(value); }

@@ -293,6 +293,36 @@ TEST(Sheets, InvalidNamesAreRefused) {
   EXPECT_THROW(book.SetSheetName(0, "三十一个字符的名字"), ESheetError);
 }
 
+// A sheet's name is its own whatever the case of its letters, Latin or not; names that share a
+// beginning, or differ only in length, are names of their own.
+TEST(Sheets, NamesDifferingOnlyInCaseAreOneName) {
+  struct TCase {
+    const char* Existing;
+    const char* Added;
+    bool Same;
+  } cases[] = {
+      {"Sheet2", "sHEET2", true},
+      {"表-08【1#实训楼】", "表-08【1#实训楼】", true},
+      {"Äpfel Straße", "äPFEL STRAßE", true},
+      {"ΣΎΝΟΨΗ", "σύνοψη", true},
+      {"表-08【1#实训楼】", "表-08【1#实训楼（2）】", false},
+      {"表-08【1#喆堃楼】", "表-08【2#喆堃楼】", false},
+      {"abc", "abcd", false},
+      {"abcd", "abc", false},
+      {"Ä", "A", false},
+  };
+  for (const TCase& c : cases) {
+    TExcelBook book;
+    ASSERT_TRUE(book.AddSheet(c.Existing)) << c.Existing;
+    if (c.Same) {
+      EXPECT_THROW(book.AddSheet(c.Added), ESheetError) << c.Existing << " / " << c.Added;
+      EXPECT_NO_THROW(book.SetSheetName(1, c.Added)) << "its own name in another case: " << c.Added;
+    } else {
+      EXPECT_TRUE(book.AddSheet(c.Added)) << c.Existing << " / " << c.Added;
+    }
+  }
+}
+
 TEST(RowsAndColumns, UnitsDefaultsAndAlignment) {
   TExcelBook book;
   EXPECT_DOUBLE_EQ(book.GetRowHeight(4), 12.75);

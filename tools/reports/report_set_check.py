@@ -1194,7 +1194,10 @@ def check_titles(doc, report, pages, titles):
         check(squeeze(title) in first, "%s / %s: shows %s" % (doc.name, report, title))
 
 
-QUANTITY_HEADS = ("工程量", "数量", "消耗量")
+QUANTITY_HEADS = ("工程量", "数量", "消耗量", "暂定数量")
+# Quantity columns that print in three decimals whatever the file writes (计日工表's 暂定数量:
+# "8", "6.123" and "20.00" in one table).
+THREE_DECIMAL_HEADS = ("暂定数量",)
 
 
 def check_quantity_columns(where, rows):
@@ -1211,6 +1214,8 @@ def check_quantity_columns(where, rows):
                 elif v in QUANTITY_HEADS:
                     break
             check(len(seen) <= 1, "%s: the column %s mixes %s decimals" % (where, head.strip(), sorted(seen)))
+            if head.strip() in THREE_DECIMAL_HEADS:
+                check(seen <= {3}, "%s: the column %s in three decimals, not %s" % (where, head.strip(), sorted(seen)))
 
 
 def is_summary(report):
@@ -1236,6 +1241,8 @@ def check_own_form(doc, report, text_pages, first, pdf, project, code, marks):
         check_summary_rows(doc, report, text_pages, marks, code in ("4", "5", "6"))
     elif report == "总价措施项目清单与计价表":
         check_lump_measures(doc, text_pages)
+    elif report == "计日工表":
+        check_day_work_groups(doc, text_pages)
     elif report == "材料（工程设备）暂估单价表":
         check_titles(doc, report, text_pages, ["材料（工程设备）暂估单价及调整表", "确认", "差额±"])
     elif report == "专业工程暂估价表":
@@ -1244,6 +1251,16 @@ def check_own_form(doc, report, text_pages, first, pdf, project, code, marks):
         check_price_index_form(doc, [line for p in text_pages for line in p.splitlines()], code != "3")
     elif report == "承包人提供主要材料和工程设备一览表（适用于造价信息差额调整法）":
         check_cost_info_form(doc.name + " / 表-21", doc, [line for p in text_pages for line in p.splitlines()], code)
+
+
+def check_day_work_groups(doc, pages):
+    """表-12-4: each group of the day work (人工, 材料, 施工机械) is numbered 1, 2, 3 in the unit as
+    in every other, the last unit of the file too."""
+    groups = [g.tag for g in doc.root.find("计日工明细")]
+    lines = [squeeze(line) for p in pages for line in p.splitlines()]
+    found = [line for line in lines if line.lstrip("0123456789") in groups]
+    check(found == ["%d%s" % (k, g) for k, g in enumerate(groups, 1)],
+          "%s: the day work groups numbered in order: %s" % (doc.name, found))
 
 
 def check_sheet(where, doc, report, rows, code):
@@ -1778,7 +1795,11 @@ def check_printed_arithmetic(project, code, sections, pdf, books):
                 # The frame below the head reaches down to the form number: most of an A4 page
                 # (842 points) high.
                 head = min((r for (r, _), t in sheet.cells.items() if t.startswith("工程名称")), default=0)
-                frame = sum(sheet.heights[head + 1:-1])
+                # The last row is the form number's where the form has one (not in the set of
+                # 设计概算, 施工图预算 and 其它).
+                last = max((r for r, _ in sheet.cells), default=0)
+                numbered = any(t.startswith("表-") for (r, _), t in sheet.cells.items() if r == last)
+                frame = sum(sheet.heights[head + 1:-1 if numbered else None])
                 check(frame >= 0.6 * 842, "%s: the frame is %.0f points high" % (where, frame))
             elif report == "总价措施项目清单与计价表":
                 height, above, ruled = rules.get(sheet.name, (0, 0, False))

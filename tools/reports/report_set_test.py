@@ -33,6 +33,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 batch_export, tabulex, make_sample, make_report_set, share, png_dir, which = sys.argv[1:8]
 checker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "report_set_check.py")
@@ -108,6 +109,28 @@ try:
                           [os.path.join(priced_dir, "招标控制价" + ext) for ext in (".xls", ".xlsx")], env)
             check(rc == 1 and "a bill of quantities prints the prices" in out,
                   "report_set_check.py finds the bill's prices in a set that prints them")
+
+        if which == "layouts":
+            # Weights without a 定值权重A row whose sum leaves a zero at the end (0.30 and 0.40):
+            # A prints in their decimals, 0.30, not 0.3.
+            form = os.path.join(share, "报表", "清单计价", "招标控制价", "单位工程",
+                                "承包人提供主要材料和工程设备一览表（适用于价格指数差额调整法）.pRpt")
+            weights = os.path.join(work, "weights.ZWQ")
+            with zipfile.ZipFile(bid) as source, zipfile.ZipFile(weights, "w", zipfile.ZIP_DEFLATED) as target:
+                for entry in source.infolist():
+                    data = source.read(entry)
+                    text = data.decode("gb18030", "replace")
+                    if "<价格指数差额调整>" in text and "定值权重A" not in text:
+                        text = re.sub(r"<价格指数差额调整>.*?</价格指数差额调整>", "<价格指数差额调整>"
+                                      '<指数调整项 序号="1" 名称="人工费" 变值权重="0.30" 基本价格指数="100.00" 现行价格指数="100.00"/>'
+                                      '<指数调整项 序号="2" 名称="钢材" 变值权重="0.40" 基本价格指数="100.00" 现行价格指数="100.00"/>'
+                                      "</价格指数差额调整>", text, flags=re.S)
+                        data = text.encode("gb18030")
+                    target.writestr(entry, data)
+            rc, out = run([make_report_set, "--data", weights, form], env)
+            fixed = re.findall(r'<End Mc="定值权重A" Sl="([^"]*)"/>', out)
+            check(rc == 0 and "0.30" in fixed and "0.3" not in fixed,
+                  "定值权重A in the decimals of the weights: %s" % fixed)
 
         if which == "type7layouts":
             # A contract price the file holds as empty, "0" or "0.00" is no amount either: the
