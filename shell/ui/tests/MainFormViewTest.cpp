@@ -542,6 +542,14 @@ TEST_F(MainFormViewTest, BrokenFilesAreRefusedThroughTheOpenDialog) {
     OpenThroughDialog(view, path);
     ASSERT_FALSE(Boxes->Calls().empty()) << "the refusal is told";
     EXPECT_NE(Boxes->Calls()[0].Text.find(broken.Refusal), std::string::npos) << Boxes->Calls()[0].Text;
+    // The file is named as the user chose it: a ZWQX's bid file by the ZWQX, never by the copy
+    // in the program's temporary folder.
+    for (const auto& call : Boxes->Calls()) {
+      EXPECT_EQ(call.Text.find(ProcessTempFolder()), std::string::npos) << call.Text;
+    }
+    if (broken.Name.ends_with(".ZWQX") && broken.Refusal != "缺少“Project”") {
+      EXPECT_NE(Boxes->Calls()[0].Text.find(path), std::string::npos) << Boxes->Calls()[0].Text;
+    }
     EXPECT_EQ(view.ActiveForm(), nullptr);
     EXPECT_EQ(view.CurPage(), mpStart);
     EXPECT_EQ(view.Pages->currentWidget(), view.pnl_Start);
