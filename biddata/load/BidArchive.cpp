@@ -40,6 +40,12 @@ bool VerifyBidEntries(const platform::ZipArchive& archive, const std::atomic<boo
   return true;
 }
 
+void RemoveUnpackedCopy(const std::string& loaded, const std::string& opened) {
+  if (loaded.empty() || loaded == opened) return;
+  std::error_code ec;
+  fs::remove_all(fs::path(loaded).parent_path(), ec);  // never follows links
+}
+
 std::string NamedAsOpened(std::string text, const std::string& loaded, const std::string& opened) {
   if (loaded.empty() || loaded == opened) return text;
   const std::string named = opened + " 中的 " + kZwqxEntry;

@@ -486,6 +486,13 @@ void TMainFormView::OpenBidFile(std::string file) {
   // templates. Then every entry is read through once, before anything of the file is built.
   std::unique_ptr<TBidLoadContext> context;
   std::string loaded;
+  // A refused ZWQX's copy of its bid file goes at once; an opened one's stays with its project.
+  bool taken = false;
+  auto dropCopy = platform::ScopeExit([&] {
+    if (taken) return;
+    context.reset();
+    RemoveUnpackedCopy(loaded, opened);
+  });
   try {
     loaded = UnpackBidArchive(file, ProcessTempFolder());
     context = NewLoadContext(loaded, opened);
@@ -501,6 +508,7 @@ void TMainFormView::OpenBidFile(std::string file) {
     ShowBusyMark(false);
     return;
   }
+  taken = true;
   ResetPages();
   file = context->FileName;
   SetPageImage(FCurPage, pisNormal);
