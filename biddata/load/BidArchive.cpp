@@ -40,6 +40,20 @@ bool VerifyBidEntries(const platform::ZipArchive& archive, const std::atomic<boo
   return true;
 }
 
+void RemoveUnpackedCopy(const std::string& loaded, const std::string& opened) {
+  if (loaded.empty() || loaded == opened) return;
+  std::error_code ec;
+  fs::remove_all(fs::path(loaded).parent_path(), ec);  // never follows links
+}
+
+std::string NamedAsOpened(std::string text, const std::string& loaded, const std::string& opened) {
+  if (loaded.empty() || loaded == opened) return text;
+  const std::string named = opened + " 中的 " + kZwqxEntry;
+  for (size_t at = text.find(loaded); at != std::string::npos; at = text.find(loaded, at + named.size()))
+    text.replace(at, loaded.size(), named);
+  return text;
+}
+
 std::string UnpackBidArchive(const std::string& file, const std::string& tempRoot) {
   if (platform::UpperCaseAscii(fs::path(file).extension().string()) != ".ZWQX") return file;
   TZipFile zip;

@@ -16,6 +16,15 @@ inline constexpr const char* kZwqxEntry = "招标控制价.ZWQ";
 // raises the zip wrapper's error.
 std::string UnpackBidArchive(const std::string& file, const std::string& tempRoot);
 
+// Removes the folder UnpackBidArchive made for the copy `loaded` of the bid file in `opened`
+// (a refused file's copy is not kept); nothing when `loaded` is `opened` itself or empty.
+void RemoveUnpackedCopy(const std::string& loaded, const std::string& opened);
+
+// `text`, a message about the file `loaded` for the one the user opened, with the copy of a
+// ZWQX's bid file named as the user knows it ("<opened> 中的 招标控制价.ZWQ") instead of by its
+// path in the program's temporary folder. Unchanged when `loaded` is `opened`.
+std::string NamedAsOpened(std::string text, const std::string& loaded, const std::string& opened);
+
 // Reads every file entry of a bid archive through, keeping nothing, with the caps and the
 // ratio limit the archive has: a damaged entry (data that does not inflate, a checksum that
 // does not match, more bytes than its directory declares) or one beyond a cap raises the zip

@@ -501,6 +501,8 @@ std::vector<TBrokenBidFile> BrokenBidFiles() {
       {"entry-link.ZWQ", spoiled([](TBidOptions& o) { o.Extra.push_back({"evil", "/etc", false, true}); }), "解压失败"},
       // "Project" reads well; one byte of the unit project's file is damaged.
       {"damaged-unit.ZWQ", FlipByteInEntry(good, "@_DW1.xml"), "解压失败"},
+      // The same damage inside a ZWQX: the refusal names the ZWQX, not the copy of its bid file.
+      {"zwqx-damaged-unit.ZWQX", BuildZip({{"招标控制价.ZWQ", FlipByteInEntry(good, "@_DW1.xml"), true}}), "解压失败"},
   };
 }
 

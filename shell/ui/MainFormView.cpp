@@ -442,7 +442,7 @@ void ShowBusyMark(bool show) {
 // Reads the whole archive through on a worker thread while the window waits, disabled, under
 // the busy mark, which stays up for the load that follows. False, with the reason shown (the
 // mark hidden), when an entry is damaged.
-bool TMainFormView::VerifyBidArchive(TBidLoadContext& context) {
+bool TMainFormView::VerifyBidArchive(TBidLoadContext& context, const std::string& opened) {
   if (!context.Archive) return true;
   std::exception_ptr failure;
   std::atomic<bool> done{false};
@@ -468,7 +468,7 @@ bool TMainFormView::VerifyBidArchive(TBidLoadContext& context) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
-    reason = e.what();
+    reason = NamedAsOpened(e.what(), context.FileName, opened);
   } catch (...) {
   }
   TLogUtils::Error("", "打开招标文件", "解压失败: " + reason);
@@ -485,19 +485,30 @@ void TMainFormView::OpenBidFile(std::string file) {
   // derives the open mode from the file (mode 0), with the installation's dictionary and
   // templates. Then every entry is read through once, before anything of the file is built.
   std::unique_ptr<TBidLoadContext> context;
+  std::string loaded;
+  // A refused ZWQX's copy of its bid file goes at once; an opened one's stays with its project.
+  bool taken = false;
+  auto dropCopy = platform::ScopeExit([&] {
+    if (taken) return;
+    context.reset();
+    RemoveUnpackedCopy(loaded, opened);
+  });
   try {
-    context = NewLoadContext(UnpackBidArchive(file, ProcessTempFolder()));
+    loaded = UnpackBidArchive(file, ProcessTempFolder());
+    context = NewLoadContext(loaded, opened);
     if (!CheckBidFile(*context)) return;
   } catch (const std::exception& e) {
-    MessageBoxService()->MessageBox(e.what(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+    MessageBoxService()->MessageBox(NamedAsOpened(e.what(), loaded, opened), kCaptionError, TMsgDlgButtons::mbOK,
+                                    TMsgDlgType::mtError);
     return;
   }
-  if (!VerifyBidArchive(*context)) return;
+  if (!VerifyBidArchive(*context, opened)) return;
   // The file is good: the open project goes now (its window may still refuse to close).
   if (FActiveForm && !CloseActiveForm()) {
     ShowBusyMark(false);
     return;
   }
+  taken = true;
   ResetPages();
   file = context->FileName;
   SetPageImage(FCurPage, pisNormal);
@@ -512,7 +523,8 @@ void TMainFormView::OpenBidFile(std::string file) {
     LoadBidFile(*context);
   } catch (const std::exception& e) {
     ShowBusyMark(false);
-    MessageBoxService()->MessageBox(e.what(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+    MessageBoxService()->MessageBox(NamedAsOpened(e.what(), file, opened), kCaptionError, TMsgDlgButtons::mbOK,
+                                    TMsgDlgType::mtError);
   }
   if (imgShowGcData->isEnabled()) PageClick(imgShowGcData);
   ProcessPendingEvents();
@@ -531,13 +543,14 @@ void TMainFormView::DockActiveForm() {
   FActiveForm->Frm()->SetDataChanged(false);
 }
 
-std::unique_ptr<TBidLoadContext> TMainFormView::NewLoadContext(std::string file) {
-  auto context = std::make_unique<TBidLoadContext>(std::move(file), SysDir().System() + kBidDictionaryName, SysDir().MbDef());
+std::unique_ptr<TBidLoadContext> TMainFormView::NewLoadContext(std::string file, std::string opened) {
+  auto context = std::make_unique<TBidLoadContext>(file, SysDir().System() + kBidDictionaryName, SysDir().MbDef());
   // What the pre-check and the load tell is shown in the message box, on the GUI thread
   // whichever thread tells it (the load thread waits for the answer).
-  context->Ask = [](const TBidNotice& notice) {
+  context->Ask = [loaded = std::move(file), opened = std::move(opened)](const TBidNotice& notice) {
     TModalResult answer = DefaultMessageBoxAnswer(notice.Buttons);
-    SendToMainThread([&] { answer = MessageBoxService()->MessageBox(notice.Text, notice.Caption, notice.Buttons, notice.Type); });
+    const std::string text = NamedAsOpened(notice.Text, loaded, opened);
+    SendToMainThread([&] { answer = MessageBoxService()->MessageBox(text, notice.Caption, notice.Buttons, notice.Type); });
     return answer;
   };
   context->Progress = [](bool show, int32_t number) { ShowZivProgressView(show, number, 0); };
@@ -550,7 +563,7 @@ std::unique_ptr<TBidLoadContext> TMainFormView::NewLoadContext(std::string file)
 }
 
 void TMainFormView::LoadBidFile() {
-  std::unique_ptr<TBidLoadContext> context = NewLoadContext(FFileName);
+  std::unique_ptr<TBidLoadContext> context = NewLoadContext(FFileName, FOpenedFile);
   LoadBidFile(*context);
 }
 

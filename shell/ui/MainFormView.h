@@ -81,9 +81,9 @@ public:
   // Loads the current file (FileName) without a pre-check.
   void LoadBidFile();
   // A load of `file` with the installation's node dictionary and templates, open mode 0, that
-  // tells the user in message boxes, shows the busy form, keeps the active document window's
+  // tells the user in message boxes (naming the file as `opened`, the one the user chose), shows the busy form, keeps the active document window's
   // document in memory, and takes the process's memory limit, probe and schema check.
-  std::unique_ptr<TBidLoadContext> NewLoadContext(std::string file);
+  std::unique_ptr<TBidLoadContext> NewLoadContext(std::string file, std::string opened);
   bool CloseActiveForm();
   // Closes the project for good (the upgrade's hand-off): the document window (after its own
   // question), then the start page in front with the data and export pages disabled. False
@@ -142,7 +142,7 @@ protected:
 
 private:
   void BuildCaptionPanel();
-  bool VerifyBidArchive(TBidLoadContext& context);
+  bool VerifyBidArchive(TBidLoadContext& context, const std::string& opened);
   void BuildPages();
   void PageClick(TPageImage* control);
   void CreateChildForm();

@@ -439,16 +439,24 @@ int Dump(const TOptions& o, const std::string& workFolder) {
   auto unbind = platform::ScopeExit([] { Bindings().Unbind<BMainThreadDispatcher>(); });
 
   // A ZWQX is opened as the program opens it: its bid file is copied out and loaded.
-  TBidLoadContext context(UnpackBidArchive(o.File, workFolder), dictionary, templates);
+  // What is told about the copy names it as the program does: "<the ZWQX> 中的 招标控制价.ZWQ".
+  const std::string copy = UnpackBidArchive(o.File, workFolder);
+  auto named = [&](std::string_view text) { return NamedAsOpened(std::string(text), copy, o.File); };
+  TBidLoadContext context(copy, dictionary, templates);
   // The pre-check's and the load's notices print as the boxes do, on the main thread.
-  context.Ask = [box](const TBidNotice& n) {
+  context.Ask = [box, named](const TBidNotice& n) {
     TModalResult answer = TModalResult::mrOk;
-    SendToMainThread([&] { answer = box->MessageBox(n.Text, n.Caption, n.Buttons, n.Type); });
+    SendToMainThread([&] { answer = box->MessageBox(named(n.Text), n.Caption, n.Buttons, n.Type); });
     return answer;
   };
   TakeProcessLoadInputs(context);
   context.MemoryLimitMB = reliefLimitMB;
-  const bool passed = CheckBidFile(context);
+  bool passed = false;
+  try {
+    passed = CheckBidFile(context);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(named(e.what()));
+  }
   const TPrjInfoMgr& h = context.Header;
   if (!o.Quiet) {
     std::cout << "pre-check: " << (passed ? "passed" : "refused") << ", open mode " << context.OpenMode << "\n";
@@ -463,7 +471,7 @@ int Dump(const TOptions& o, const std::string& workFolder) {
   if (!o.Quiet)
     for (int32_t i = 0; i < h.GcTree.Count(); ++i) {
       const TZivGcTreeRec* r = h.GcTree.Item(i);
-      std::cout << std::string(2 * r->deep, ' ') << r->GcName << " [" << r->FileName << "] "
+      std::cout << std::string(2 * r->deep, ' ') << r->GcName << " [" << named(r->FileName) << "] "
                 << (r->FileExists ? "present" : "MISSING") << "\n";
     }
   // The loaded documents stay until the process ends, which gives their memory back at once,
@@ -491,7 +499,7 @@ int Dump(const TOptions& o, const std::string& workFolder) {
     }
     if (!o.Quiet) {
       std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
-      for (const std::string& n : thread.LoadNotes()) std::cout << "  note: " << OneLine(n) << "\n";
+      for (const std::string& n : thread.LoadNotes()) std::cout << "  note: " << OneLine(named(n)) << "\n";
     }
   }
   if (relief) {

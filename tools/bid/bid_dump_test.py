@@ -97,6 +97,8 @@ with tempfile.TemporaryDirectory() as root:
         check(rc == 1, f"{name}: exit {rc}, wanted 1; stderr {err!r}")
         check(refusal in out + err, f"{name}: says {refusal!r}: {out[-300:]!r} {err!r}")
         check("terminate" not in err and len(err.strip().splitlines()) <= 1, f"{name}: one-line error: {err!r}")
+        # A ZWQX's bid file is named by the ZWQX, not by the run's copy of it.
+        check("bid-dump.~" not in out + err, f"{name}: names the temporary copy: {out[-300:]!r} {err!r}")
 
     # A refusal prints its box on one line with caption and icon kind.
     rc, out, err = run(no_project)

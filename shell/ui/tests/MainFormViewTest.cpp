@@ -542,6 +542,19 @@ TEST_F(MainFormViewTest, BrokenFilesAreRefusedThroughTheOpenDialog) {
     OpenThroughDialog(view, path);
     ASSERT_FALSE(Boxes->Calls().empty()) << "the refusal is told";
     EXPECT_NE(Boxes->Calls()[0].Text.find(broken.Refusal), std::string::npos) << Boxes->Calls()[0].Text;
+    // The file is named as the user chose it: a ZWQX's bid file by the ZWQX, never by the copy
+    // in the program's temporary folder.
+    for (const auto& call : Boxes->Calls()) {
+      EXPECT_EQ(call.Text.find(ProcessTempFolder()), std::string::npos) << call.Text;
+    }
+    if (broken.Name.ends_with(".ZWQX") && broken.Refusal != "缺少“Project”") {
+      EXPECT_NE(Boxes->Calls()[0].Text.find(path), std::string::npos) << Boxes->Calls()[0].Text;
+    }
+    // Nor is the copy of a refused ZWQX's bid file kept in the temporary folder.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(ProcessTempFolder() + "tmp/", ec))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(std::filesystem::path(broken.Name).stem().string()))
+          << entry.path();
     EXPECT_EQ(view.ActiveForm(), nullptr);
     EXPECT_EQ(view.CurPage(), mpStart);
     EXPECT_EQ(view.Pages->currentWidget(), view.pnl_Start);
