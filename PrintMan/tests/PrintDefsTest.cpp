@@ -8,6 +8,7 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "platform/text/CodePage.h"
+#include "testsupport/ExternalTool.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/TestFolders.h"
 
@@ -175,6 +176,21 @@ TEST(PrintDefs, WithoutInDefTheDefineBlockIsDropped) {
   ASSERT_LT(end, lines.size());
   EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<ptrdiff_t>(end) + 1, lines.end()),
             (std::vector<std::string>{"  print x", "return 0"}));
+}
+
+// Where the C library's numbers have a decimal comma (a German desktop's LC_NUMERIC, which Qt
+// takes from the environment), the macro lines still write their numbers with a point.
+TEST(PrintDefs, ListLinesWriteAPointWithADecimalCommaLocale) {
+  TempFolder dir;
+  const std::string mas = WriteMas(dir, "qd.mas", kSampleMas);
+  testing_support::DecimalCommaNumbers comma;
+  if (!comma.Made()) GTEST_SKIP() << "no de_DE locale can be made here (localedef)";
+  TPrnDefRec def;
+  ASSERT_TRUE(def.LoadMbFile(mas));
+  std::vector<std::string> lines;
+  def.GenPrintMac(mas, lines, false);
+  EXPECT_EQ(LineOf(lines, "Rate :="), "  Rate := 1.5");
+  EXPECT_EQ(LineOf(lines, "S_FieldWidth[2]"), "  S_FieldWidth[2] := 12.5");
 }
 
 TEST(PrintDefs, ListLinesOfFieldsAndParameters) {
