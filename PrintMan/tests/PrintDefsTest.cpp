@@ -178,21 +178,6 @@ TEST(PrintDefs, WithoutInDefTheDefineBlockIsDropped) {
             (std::vector<std::string>{"  print x", "return 0"}));
 }
 
-// Where the C library's numbers have a decimal comma (a German desktop's LC_NUMERIC, which Qt
-// takes from the environment), the macro lines still write their numbers with a point.
-TEST(PrintDefs, ListLinesWriteAPointWithADecimalCommaLocale) {
-  TempFolder dir;
-  const std::string mas = WriteMas(dir, "qd.mas", kSampleMas);
-  testing_support::DecimalCommaNumbers comma;
-  if (!comma.Made()) GTEST_SKIP() << "no de_DE locale can be made here (localedef)";
-  TPrnDefRec def;
-  ASSERT_TRUE(def.LoadMbFile(mas));
-  std::vector<std::string> lines;
-  def.GenPrintMac(mas, lines, false);
-  EXPECT_EQ(LineOf(lines, "Rate :="), "  Rate := 1.5");
-  EXPECT_EQ(LineOf(lines, "S_FieldWidth[2]"), "  S_FieldWidth[2] := 12.5");
-}
-
 TEST(PrintDefs, ListLinesOfFieldsAndParameters) {
   TempFolder dir;
   const std::string mas = WriteMas(dir, "qd.mas", kSampleMas);
@@ -200,6 +185,13 @@ TEST(PrintDefs, ListLinesOfFieldsAndParameters) {
   ASSERT_TRUE(def.LoadMbFile(mas));
   std::vector<std::string> lines;
   def.GenPrintMac(mas, lines, false);
+  // The same lines, numbers written with a point, where the C library's numbers have a decimal
+  // comma (a German desktop's LC_NUMERIC, which Qt takes from the environment).
+  if (testing_support::DecimalCommaNumbers comma; comma.Made()) {
+    std::vector<std::string> commaLines;
+    def.GenPrintMac(mas, commaLines, false);
+    EXPECT_EQ(commaLines, lines);
+  }
   EXPECT_EQ(LineOf(lines, "Rate :="), "  Rate := 1.5");
   EXPECT_EQ(LineOf(lines, "Rq :="), "  Rq := \"2024-1-1\"");
   EXPECT_EQ(LineOf(lines, "Hz :="), "  Hz := True");

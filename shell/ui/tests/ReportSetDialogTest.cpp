@@ -1158,6 +1158,13 @@ protected:
     });
     timer->start(10);
   }
+  // Clicks `button` with at most `room` bytes a file the process may write (0: no limit), as on
+  // a disk with that much room left.
+  static void ClickWithRoom(QAbstractButton* button, rlim_t room) {
+    std::optional<testing_support::FileSizeLimit> full;
+    if (room > 0) full.emplace(room);
+    button->click();
+  }
   // Answers the next file dialog with `file`, then records the text of the message box the
   // export shows and closes it (none: empty). `thenDone`: the export went on and its word that
   // the file is complete follows; it is closed too.
@@ -1387,9 +1394,7 @@ TEST_F(ExportFaultsDialogTest, AWorkbookThatRunsOutOfRoomSaysWhyAndKeepsTheOldFi
           WhenShown<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(file))); });
           form.OkButton->click();
         });
-        std::optional<testing_support::FileSizeLimit> full;
-        if (room > 0) full.emplace(room);
-        dialog.SaveExcel->click();
+        ClickWithRoom(dialog.SaveExcel, room);
       });
       return boxes.Texts;
     };
@@ -1434,9 +1439,7 @@ TEST_F(ExportFaultsDialogTest, APrintIntoAFileThatRunsOutOfRoomSaysWhyAndKeepsTh
         name->insert(QString::fromStdString(file));
         QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
       });
-      std::optional<testing_support::FileSizeLimit> full;
-      if (room > 0) full.emplace(room);
-      dialog.PrintSelBtn->click();
+      ClickWithRoom(dialog.PrintSelBtn, room);
     });
     return boxes.Texts;
   };
