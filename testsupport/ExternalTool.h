@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -120,6 +122,53 @@ private:
   std::vector<std::string> FFiles;
   __user_cap_data_struct FSaved[2]{};
   bool FDropped = false;
+};
+
+// While it lives, numbers of the C library read and print with a decimal comma (LC_NUMERIC
+// "de_DE.UTF-8", as a German desktop sets it and as Qt takes it from the environment). The
+// locale is made once per process with localedef into a folder of its own (LOCPATH), since a
+// machine may have only the C locales installed; Made() is false where that cannot be done.
+class DecimalCommaNumbers {
+public:
+  DecimalCommaNumbers() {
+    // Removed when the process ends.
+    static const struct TMade {
+      std::string Folder;
+      TMade() {
+        std::string made = (std::filesystem::temp_directory_path() / ("decimal-comma-" + std::to_string(::getpid()))).string();
+        std::string out;
+        std::filesystem::create_directories(made, Ignored());
+        // (localedef exits with 1 after mere warnings: what it made counts.)
+        RunCommand("localedef -i de_DE -f UTF-8 " + ShellQuote(made + "/de_DE.UTF-8") + " 2>&1", out);
+        if (std::filesystem::exists(made + "/de_DE.UTF-8/LC_NUMERIC", Ignored())) Folder = made;
+        else std::filesystem::remove_all(made, Ignored());
+      }
+      ~TMade() {
+        if (!Folder.empty()) std::filesystem::remove_all(Folder, Ignored());
+      }
+      static std::error_code& Ignored() {
+        static std::error_code ec;
+        return ec;
+      }
+    } locale;
+    const std::string& folder = locale.Folder;
+    if (folder.empty()) return;
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    FOld = old ? old : "C";
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    FMade = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    ::unsetenv("LOCPATH");
+  }
+  ~DecimalCommaNumbers() {
+    if (FMade) std::setlocale(LC_NUMERIC, FOld.c_str());
+  }
+  DecimalCommaNumbers(const DecimalCommaNumbers&) = delete;
+  DecimalCommaNumbers& operator=(const DecimalCommaNumbers&) = delete;
+  bool Made() const { return FMade; }
+
+private:
+  std::string FOld;
+  bool FMade = false;
 };
 
 }  // namespace testing_support

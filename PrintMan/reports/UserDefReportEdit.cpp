@@ -18,6 +18,7 @@
 #include "doc/model/ObjManager.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/NumberText.h"
 #include "platform/Exception.h"
 #include "platform/ScopeExit.h"
 #include "macro/lang/Macro.h"
@@ -70,11 +71,9 @@ int32_t RoundHalfEven(double x) { return static_cast<int32_t>(std::nearbyint(x))
 
 // A typed number: the value, or nothing for a text that is not entirely a number.
 std::optional<double> ParseNumber(const std::string& text) {
-  const std::string t = TrimStr(text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
+  // Read with "." whatever the locale (the program's Qt sets the user's).
+  const std::optional<double> v = platform::TryStrToFloat(text);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
 }
 

@@ -55,9 +55,7 @@ const char* BoolText(bool value) { return value ? "TRUE" : "FALSE"; }
 
 // At most four decimals, trailing zeros and a trailing point removed.
 std::string WidthText(double width) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.4f", width);
-  std::string text = buffer;
+  std::string text = platform::FloatToStrFixed(width, 4);  // a point whatever the locale
   while (text.back() == '0') text.pop_back();
   if (text.back() == '.') text.pop_back();
   if (text == "-0") text = "0";

@@ -8,6 +8,7 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "platform/text/CodePage.h"
+#include "testsupport/ExternalTool.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/TestFolders.h"
 
@@ -184,6 +185,13 @@ TEST(PrintDefs, ListLinesOfFieldsAndParameters) {
   ASSERT_TRUE(def.LoadMbFile(mas));
   std::vector<std::string> lines;
   def.GenPrintMac(mas, lines, false);
+  // The same lines, numbers written with a point, where the C library's numbers have a decimal
+  // comma (a German desktop's LC_NUMERIC, which Qt takes from the environment).
+  if (testing_support::DecimalCommaNumbers comma; comma.Made()) {
+    std::vector<std::string> commaLines;
+    def.GenPrintMac(mas, commaLines, false);
+    EXPECT_EQ(commaLines, lines);
+  }
   EXPECT_EQ(LineOf(lines, "Rate :="), "  Rate := 1.5");
   EXPECT_EQ(LineOf(lines, "Rq :="), "  Rq := \"2024-1-1\"");
   EXPECT_EQ(LineOf(lines, "Hz :="), "  Hz := True");

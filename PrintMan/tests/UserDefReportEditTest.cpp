@@ -291,6 +291,20 @@ TEST_F(UserDefEdit, SizesInMillimetresIgnoreAnswersThatAreNoPositiveNumber) {
   EXPECT_EQ(t->RowRpt(4)->Height(), 0);
 }
 
+// On a desktop whose numbers have a decimal comma (LC_NUMERIC, which Qt takes from the
+// environment), the proposed width and a width typed with a point are read all the same.
+TEST_F(UserDefEdit, SizesInMillimetresReadAPointWithADecimalCommaLocale) {
+  testing_support::DecimalCommaNumbers comma;
+  if (!comma.Made()) GTEST_SKIP() << "no de_DE locale can be made here (localedef)";
+  auto input = BindNew<BInputBox, TRecordingInputBox>();
+  Select(2, 4, 3, 5);
+  input->QueueAnswer(std::string("12.5"));  // 125 units: 47 pixels
+  t->ColWidthClick();
+  EXPECT_EQ(Widths(), (std::vector<int>{80, 47, 47, 80, 80}));
+  ASSERT_EQ(input->Calls().size(), 1u);
+  EXPECT_EQ(input->Calls().front().Value, "21.4");
+}
+
 TEST_F(UserDefEdit, DataColumnShowsIndentedLabelsAndPageTypeNamesWhereTheyChange) {
   t->RowRpt(4)->DataSourceLabel = "清单";
   t->RowRpt(5)->DataSourceLabel = "子目";

@@ -62,10 +62,11 @@ std::string UnpackBidArchive(const std::string& file, const std::string& tempRoo
   std::unique_ptr<TElementStream> entry = zip.OpenStream(kZwqxEntry, 0);
   // Every open gets a folder of its own, named after the archive.
   std::string base = tempRoot + "tmp/" + fs::path(file).stem().string();
-  platform::ForceDirectories(tempRoot + "tmp/");
   std::string folder = base;
-  for (int i = 1; fs::exists(folder); ++i) folder = base + "." + std::to_string(i);
-  fs::create_directories(folder);
+  std::error_code looked;
+  for (int i = 1; fs::exists(folder, looked); ++i) folder = base + "." + std::to_string(i);
+  if (const int error = platform::MakeFolder(folder))
+    throw Exception(WithSystemReason("无法创建目录 " + folder, error));
   std::string target = folder + "/" + kZwqxEntry;
   if (!platform::WriteFileAtomic(target, entry->View()))
     throw Exception("不能写入文件: " + target + ": " + SystemReason(errno));

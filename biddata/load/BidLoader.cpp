@@ -1,6 +1,7 @@
 #include "biddata/load/BidLoader.h"
 #include "biddata/load/BidLoader_p.h"
 
+#include <charconv>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -111,10 +112,8 @@ bool PlainNumber(std::string_view text, double& value) {
     else return false;
   }
   if (!digits || text.size() > 64) return false;
-  char buffer[72];
-  std::memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = '\0';
-  value = std::strtod(buffer, nullptr);
+  // from_chars reads the point whatever the locale (the program's Qt sets the user's).
+  std::from_chars(text.data(), text.data() + text.size(), value);
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "biddata/tests/BidFixture.h"
 #include "biddata/tests/FakeBidTables.h"
+#include "testsupport/ExternalTool.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
@@ -641,6 +642,26 @@ TEST_F(LoaderTest, TableRulesLevelsAndValueKinds) {
   EXPECT_EQ(lx.Row(1)["IsCount"], "FALSE");
   EXPECT_EQ(lx.Row(2)["IsCount"], "") << "a text that is no Boolean leaves the field";
   EXPECT_EQ(loader.Notes()[1], "“maybe”不是逻辑值: 费行@计");
+}
+
+// A desktop whose numbers have a decimal comma (LC_NUMERIC, which the program's Qt takes from the
+// environment): the bid file's numbers, written with a point, read as they are all the same.
+TEST_F(LoaderTest, NumbersReadTheSameWithADecimalCommaLocale) {
+  WriteDictionary(R"(<建设项目 TYPE="DOC" MBNAME="工程总项目"/>
+    <费 TYPE="TABLE" TABLENAME="Q_LXXM"><费行 TYPE="TABLEMX"><ATTRIBUTES 名="Mc1" 率="Fl" 计="IsCount"/></费行></费>)");
+  bid_fixture::WriteFile(Sys + "工程总项目.MBDX", "Q_LXXM=25008\n");
+  std::string path = WriteProjectOnly(
+      "<建设项目 项目名称=\"T\"><费><费行 名=\"a\" 率=\"12.5\" 计=\"0.5\"/><费行 名=\"b\" 率=\"-0.25\"/></费></建设项目>");
+  testing_support::DecimalCommaNumbers comma;
+  if (!comma.Made()) GTEST_SKIP() << "no de_DE locale can be made here (localedef)";
+  fake_bid::TSjDoc set;
+  TBidLoader loader;
+  ASSERT_TRUE(loader.Load(Installed.Context(path), set, false));
+  const TTable& lx = TableOf(*set.DocByIndex(0), "Q_LXXM");
+  ASSERT_EQ(lx.Rows.size(), 2u);
+  EXPECT_EQ(lx.Row(0)["Fl"], "12.5");
+  EXPECT_EQ(lx.Row(0)["IsCount"], "TRUE") << "0.5 is a number other than 0";
+  EXPECT_EQ(lx.Row(1)["Fl"], "-0.25");
 }
 
 // The load thread evaluates its formulas on its own evaluator: the GUI thread may use the shared

@@ -65,6 +65,13 @@ std::string XdgDataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); 
 std::string XdgStateHome() { return XdgFolder("XDG_STATE_HOME", "/.local/state"); }
 std::string XdgCacheHome() { return XdgFolder("XDG_CACHE_HOME", "/.cache"); }
 
+std::string TemporaryFolder() {
+  const char* value = std::getenv("TMPDIR");
+  std::string folder = value && *value ? value : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
 std::string MachineSettingsFolder() {
   if (const char* value = std::getenv("VELMORAN_MACHINE_DIR"); value && *value) return value;
   return "/etc/velmoran";

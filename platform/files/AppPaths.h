@@ -30,6 +30,10 @@ std::string XdgStateHome();
 // $XDG_CACHE_HOME, else $HOME/.cache.
 std::string XdgCacheHome();
 
+// The temporary folder: $TMPDIR, else /tmp, ending with "/" (read as it is: a folder that does
+// not exist is told when something is made in it).
+std::string TemporaryFolder();
+
 // The folder of the machine-wide settings: $VELMORAN_MACHINE_DIR, else /etc/velmoran.
 std::string MachineSettingsFolder();
 

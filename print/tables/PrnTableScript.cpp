@@ -14,6 +14,7 @@
 #include "print/tables/MergerDefs.h"
 #include "print/devices/PrintUnits.h"
 #include "print/tables/PrnTable.h"
+#include "platform/text/NumberText.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ struct TPrnTableScript {
       }
       if (cells.size() < 2 || !ValidCells(t, cells)) return;
       double factor = 1;
-      if (parts.size() >= 4) factor = std::clamp(std::atof(parts[3].c_str()), 0.5, 5.0);
+      if (parts.size() >= 4) factor = std::clamp(platform::TryStrToFloat(parts[3]).value_or(0.0), 0.5, 5.0);
       JoinCells(t, cells, static_cast<int32_t>(print_units::Round(t.BaseFontSize() * factor * 2 + 0.01)), parts[1]);
     } else if (kind == "FD") {
       std::vector<std::string> f = SplitString(parts[1], ',');

@@ -2,6 +2,12 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -11,6 +17,7 @@
 #include "print/devices/PdfDevice.h"
 #include "print/devices/PrintUnits.h"
 #include "platform/Exception.h"
+#include "platform/files/AtomicFile.h"
 
 namespace {
 
@@ -20,6 +27,52 @@ Exception JobFailed(const std::string& printer) {
   return Exception(text);
 }
 
+Exception CannotWritePdf(const std::string& file, int systemError) {
+  std::string text = kPdfCannotWrite;
+  text.replace(text.find("%s"), 2, file);
+  return Exception(WithSystemReason(std::move(text), systemError));
+}
+
+// 0 when the PDF that Qt wrote into `path` is whole and on the disk: it ends with its trailer,
+// whose "startxref" names where its cross-reference table begins. Qt does not tell a write
+// that failed (a full disk, a file too large): what a further write into the file answers then
+// is the reason, else the system's error number of the sync or the close.
+int WholePdfOnDisk(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  char tail[64] = {};
+  const off_t from = std::max<off_t>(0, size - static_cast<off_t>(sizeof tail - 1));
+  const ssize_t got = size > 0 ? ::pread(fd, tail, static_cast<size_t>(size - from), from) : 0;
+  const std::string_view end(tail, got > 0 ? static_cast<size_t>(got) : 0);
+  const size_t mark = end.rfind("startxref\n");
+  bool whole = mark != std::string_view::npos && end.ends_with("%%EOF\n");
+  if (whole) {
+    const long long at = std::atoll(std::string(end.substr(mark + 10)).c_str());
+    char xref[4] = {};
+    whole = at > 0 && at < size && ::pread(fd, xref, sizeof xref, at) == 4 && std::memcmp(xref, "xref", 4) == 0;
+  }
+  int error = 0;
+  if (!whole) {
+    static const std::string block(size_t{1} << 16, '\0');
+    for (off_t at = size; error == 0 && at < size + (off_t{1} << 20);) {
+      const ssize_t n = ::pwrite(fd, block.data(), block.size(), at);
+      if (n < 0 && errno != EINTR) error = errno;
+      if (n > 0) at += n;
+    }
+    if (error == 0) error = EIO;
+  } else if (::fsync(fd) != 0) {
+    error = errno;
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
 }  // namespace
 
 struct TPrinterDevice::Job {
@@ -27,6 +80,9 @@ struct TPrinterDevice::Job {
   QPainter Painter;
   std::unique_ptr<TCanvas> Canvas;
   int32_t Depth = 1;  // BeginDoc calls not yet ended by EndDoc
+  // Printed into a file: the file beside it that Qt writes, which takes the file's name when
+  // the job ended whole.
+  std::string Aside;
 };
 
 // The canvas outside a job: measures at the resolution a job would print at and draws nowhere,
@@ -57,6 +113,7 @@ TPrinterDevice::~TPrinterDevice() {
     FJob->Printer.abort();
     FJob->Painter.end();
   }
+  if (FJob && !FJob->Aside.empty()) RemoveQuietly(FJob->Aside);
 }
 
 std::string TPrinterDevice::PrinterName() {
@@ -137,7 +194,7 @@ void TPrinterDevice::ApplyPageLayout(QPrinter& printer) {
 bool TPrinterDevice::ConfigureJob(QPrinter& printer, const std::string& name) {
   if (!FOutputFile.empty()) {
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(FOutputFile));
+    printer.setOutputFileName(QString::fromStdString(FJob->Aside));
   } else {
     if (name.empty() || name == kVirtualPrinterName) return false;
     printer.setPrinterName(QString::fromStdString(name));
@@ -156,7 +213,20 @@ void TPrinterDevice::BeginDoc() {
   std::string name = PrinterName();
   FJob = std::make_unique<Job>();
   QPrinter& printer = FJob->Printer;
+  // A file is printed beside its target, which an earlier file of the name keeps until the
+  // job ended whole (what killed prints left there goes first).
+  if (!FOutputFile.empty()) {
+    platform::RemoveStaleAsideFiles(std::filesystem::path(FOutputFile).parent_path().string());
+    const int fd = platform::CreateAsideFile(FOutputFile, FJob->Aside);
+    if (fd < 0) {
+      const int error = errno;
+      FJob.reset();
+      throw CannotWritePdf(FOutputFile, error);
+    }
+    ::close(fd);
+  }
   if (!ConfigureJob(printer, name) || !FJob->Painter.begin(&printer)) {
+    if (!FJob->Aside.empty()) RemoveQuietly(FJob->Aside);
     FJob.reset();
     throw JobFailed(name);
   }
@@ -204,6 +274,7 @@ void TPrinterDevice::Abort() {
   FJob->Canvas.reset();
   FJob->Printer.abort();
   FJob->Painter.end();
+  if (!FJob->Aside.empty()) RemoveQuietly(FJob->Aside);
   FJob.reset();
 }
 
@@ -212,8 +283,21 @@ void TPrinterDevice::EndDoc() {
   if (FInfo) CarryDrawingState(*FJob->Canvas, *FInfo->Canvas);
   FJob->Canvas.reset();
   bool ended = FJob->Painter.end();
+  const std::string aside = std::move(FJob->Aside);
   FJob.reset();
-  if (!ended) throw JobFailed(PrinterName());
+  if (aside.empty()) {
+    if (!ended) throw JobFailed(PrinterName());
+    return;
+  }
+  int error = ended ? WholePdfOnDisk(aside) : EIO;
+  if (error == 0) {
+    std::error_code ec;
+    std::filesystem::rename(aside, FOutputFile, ec);
+    if (!ec) return;
+    error = ec.value();
+  }
+  RemoveQuietly(aside);
+  throw CannotWritePdf(FOutputFile, error);
 }
 
 TPrintDialogChoice::TPrintDialogChoice(IPrintDevice* device, const QPrinter& chosen)

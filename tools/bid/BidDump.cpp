@@ -70,6 +70,7 @@
 #include "platform/process/MemoryPolicy.h"
 #include "platform/Exception.h"
 #include "platform/ScopeExit.h"
+#include "platform/files/AppPaths.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/xml/XmlDom.h"
 #include "startup/HeadlessStartup.h"
@@ -537,7 +538,7 @@ int main(int argc, char** argv) {
       return kExitOk;
     }
     // What runs killed half-way left in the temporary folder goes before this run's is made.
-    const std::string tmp = fs::temp_directory_path().string() + "/";
+    const std::string tmp = platform::TemporaryFolder();
     if (const int error = platform::CreateMarkedFolder(tmp, "bid-dump", workFolder))
       throw std::runtime_error(WithSystemReason("无法创建目录 " + tmp, error));
     rc = Dump(*options, workFolder);

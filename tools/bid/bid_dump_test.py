@@ -7,6 +7,7 @@ dictionary the program ships, without an option; the fixture's files with --test
 usage: bid_dump_test.py BID_DUMP MAKE_BID_TEMPLATES
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -144,6 +145,27 @@ with tempfile.TemporaryDirectory() as root:
     check("Xmbm(编码/项目编码/定额编号/材料代码)=010101001001 Xmmc(名称/项目名称/定额名称)=平整场地" in out, "row captions")
     row = [line for line in out.splitlines() if "平整场地" in line and "Xmtz" in line]
     check(len(row) == 1 and "\\r" in row[0], "a row with a multi-line feature stays on one line")
+
+    # A temporary folder that cannot take the run's own folder (named but missing, a file) or the
+    # bid file a ZWQX holds (full: a small file system of the run's own, where user namespaces
+    # allow it): the folder or file and the reason, in the program's words.
+    def run_in_tmp(folder, *args, wrap=()):
+        p = subprocess.run([*wrap, TOOL, *args], env=dict(env, TMPDIR=folder), capture_output=True, timeout=120)
+        return p.returncode, p.stderr.decode("utf-8", "replace")
+
+    for folder, reason in [(os.path.join(root, "no-such"), "没有那个文件或目录"), (zwq, "不是目录")]:
+        rc, err = run_in_tmp(folder, T, zwqx)
+        check(rc == 1 and err == "bid_dump: 无法创建目录 %s/（%s）\n" % (folder, reason), f"TMPDIR {folder}: {rc} {err!r}")
+    small = os.path.join(root, "small-tmp")
+    os.makedirs(small)
+    mount = 'mount -t tmpfs -o size=16k tmpfs "$0" || exit 99; "$@"'
+    sample_x = os.path.splitext(sample)[0] + ".ZWQX"
+    rc, err = run_in_tmp(small, sample_x, wrap=["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", mount, small])
+    if rc == 99 or "unshare:" in err:
+        print("full temporary folder skipped, no user namespace here:", err.strip())
+    else:
+        check(rc == 1 and re.fullmatch(r"bid_dump: 不能写入文件: %s/bid-dump\.~\d+_\d+/tmp/sample-tender/招标控制价\.ZWQ: 设备上没有空间\n"
+                                       % re.escape(small), err), f"full TMPDIR: {rc} {err!r}")
 
     check(os.listdir(tmp) == [], "nothing left in the temporary folder: %r" % os.listdir(tmp))
     left = [os.path.join(d, f) for d, _, fs in os.walk(home) for f in fs]

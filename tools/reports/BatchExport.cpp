@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   if (testDictionary && !programDir.empty()) return Usage();
   // The run's own folder (installation files, ZWQX copies), private and removed at the end
   // whatever happens; what runs killed half-way left there goes before it is made.
-  const std::string tmp = fs::temp_directory_path().string() + "/";
+  const std::string tmp = platform::TemporaryFolder();
   std::string temp;
   if (const int error = platform::CreateMarkedFolder(tmp, "batch-export", temp)) {
     std::cerr << "error: " << WithSystemReason("无法创建目录 " + tmp, error) << "\n";

@@ -213,6 +213,11 @@ try:
     check("error: 无法创建目录 %s（不是目录）" % os.path.join(blocker, "out") in err and "filesystem error" not in err,
           f"folder not made: the folder and the reason: {err!r}")
 
+    # A temporary folder ($TMPDIR) that is not there, or is a file: the folder and the reason.
+    for folder, reason in [(os.path.join(root, "no-such-tmp"), "没有那个文件或目录"), (blocker, "不是目录")]:
+        rc, out, err = run(SAMPLE, "--set", os.path.join(root, "tmp-out"), "--tabulex", TABULEX, env=dict(ME, TMPDIR=folder))
+        check(rc == 1 and "error: 无法创建目录 %s/（%s）" % (folder, reason) in err, f"TMPDIR {folder}: {rc} {err!r}")
+
     # A disk that is really full: a small file system (tmpfs) of the user's own, mounted in a
     # mount namespace of a user namespace (no privilege needed where the kernel allows them), over
     # the output folder; what is left there is listed before the namespace goes.

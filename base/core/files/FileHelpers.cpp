@@ -12,6 +12,7 @@
 
 #include "BuildInfo.h"
 #include "platform/Exception.h"
+#include "platform/files/AppPaths.h"
 #include "platform/files/FileLookup.h"
 #include "platform/text/NumberText.h"
 
@@ -58,11 +59,6 @@ int FolderError(const std::string& folder) {
 std::string ExistingFolder(const std::string& folder, const char* what) {
   if (int error = FolderError(folder)) throw Exception(std::string(what) + "\r\n" + SystemReason(error));
   return IncludeBackslash(folder);
-}
-
-std::string TempFolder() {
-  const char* tmp = getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
 }
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
@@ -180,14 +176,14 @@ std::string ExpandDirNameEx(std::string_view dir, std::string_view base) {
   return ExpandDirName(name);
 }
 
-std::string GetSysTempPath() { return ExistingFolder(TempFolder(), "Error in GetSysTempPath"); }
+std::string GetSysTempPath() { return ExistingFolder(platform::TemporaryFolder(), "Error in GetSysTempPath"); }
 
 std::string GetWindowsDir() { return ExistingFolder("/etc", "Error in GetWindowsDirectory"); }
 
 std::string GetSystemDir() { return ExistingFolder("/usr/lib", "Error in GetSystemDirectory"); }
 
 std::string GetTempFileNameEx(std::string_view prefix) {
-  std::string name = IncludeBackslash(TempFolder()) + platform::ToLocalPath(prefix) + "XXXXXX.tmp";
+  std::string name = platform::TemporaryFolder() + platform::ToLocalPath(prefix) + "XXXXXX.tmp";
   int fd = mkstemps(name.data(), 4);
   if (fd < 0) throw Exception("Error in GetTempFileName\r\n" + SystemReason(errno));
   close(fd);

@@ -47,6 +47,7 @@
 #include "print/tables/GeneralPrintTables.h"
 #include "tables/grid/GridView.h"
 #include "OnlineUpGrade/ui/VqNewsFrame.h"
+#include "platform/Exception.h"
 #include "platform/files/AppPaths.h"
 #include "platform/text/CodePage.h"
 #include "platform/objects/Guid.h"
@@ -377,6 +378,23 @@ TEST_F(MainFormViewTest, OpensAZwqxIntoTheTreeAndTheBillGrid) {
   EXPECT_EQ(view.CurPage(), mpGcData);
   ASSERT_EQ(Dialogs->Calls().size(), 2u);
   EXPECT_EQ(Dialogs->Calls()[1].Options.InitialDir, Dir.Path() + "/") << "the folder of the file chosen last";
+}
+
+// A ZWQX opened when the program's temporary folder cannot take the bid file it holds (the folder
+// read-only, as a locked or full cache folder leaves it): the box names the folder and the
+// reason in the program's words, and no project opens.
+TEST_F(MainFormViewTest, AZwqxWhoseBidFileCannotBeCopiedOutIsToldWithTheFolderAndWhy) {
+  TMainFormView view;
+  const std::string temp = ProcessTempFolder();
+  fs::remove_all(temp + "tmp");
+  {
+    testing_support::ReadOnlyFolder locked(temp);
+    if (platform::IsFolderWritable(temp)) GTEST_SKIP() << "this user writes a read-only folder";
+    view.OpenBidFile(Dir / "a.ZWQX");
+  }
+  ASSERT_EQ(Boxes->Calls().size(), 1u);
+  EXPECT_EQ(Boxes->Calls()[0].Text, WithSystemReason("无法创建目录 " + temp + "tmp/a", EACCES));
+  EXPECT_EQ(view.ActiveForm(), nullptr);
 }
 
 TEST_F(MainFormViewTest, ShowDocAndShowTableMessages) {

@@ -42,6 +42,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -1157,6 +1158,13 @@ protected:
     });
     timer->start(10);
   }
+  // Clicks `button` with at most `room` bytes a file the process may write (0: no limit), as on
+  // a disk with that much room left.
+  static void ClickWithRoom(QAbstractButton* button, rlim_t room) {
+    std::optional<testing_support::FileSizeLimit> full;
+    if (room > 0) full.emplace(room);
+    button->click();
+  }
   // Answers the next file dialog with `file`, then records the text of the message box the
   // export shows and closes it (none: empty). `thenDone`: the export went on and its word that
   // the file is complete follows; it is closed too.
@@ -1365,6 +1373,98 @@ TEST_F(ExportFaultsDialogTest, APdfThatRunsOutOfRoomAfterItsPagesAreDrawnSaysWhy
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(Dir / "out")) names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"报表.pdf"}) << "nothing else left";
+}
+
+// A workbook exported again over an earlier one when the disk fills up while it is written (a
+// limit on the size of the files the process may write, one byte short of the earlier file), in
+// both formats: the box names the file and gives the system's reason, no word says the export
+// is done, the earlier workbook stays as it was and nothing else is left beside it.
+TEST_F(ExportFaultsDialogTest, AWorkbookThatRunsOutOfRoomSaysWhyAndKeepsTheOldFile) {
+  for (const std::string type : {".xls", ".xlsx"}) {
+    SCOPED_TRACE(type);
+    const std::string folder = Dir / ("out" + type), file = folder + "/报表" + type;
+    fs::create_directories(folder);
+    // «导出Excel», «合并为一个文件», into `file` (replaced on the user's word) with at most `room`
+    // bytes a file (0: no limit); the boxes it showed.
+    auto exportIt = [&](rlim_t room) {
+      BoxesTold boxes({}, QStringLiteral("是(&Y)"));
+      WithTicked("单位工程", {"单位工程招标控制价汇总表"}, [&](printman::TPrintSelect& dialog) {
+        WhenShown<printman::TOutFileForm>([&](printman::TOutFileForm& form) {
+          EXPECT_EQ(form.CmdList->currentRow(), printman::kOutMerged);
+          WhenShown<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(file))); });
+          form.OkButton->click();
+        });
+        ClickWithRoom(dialog.SaveExcel, room);
+      });
+      return boxes.Texts;
+    };
+    std::vector<std::string> told = exportIt(0);
+    ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
+    EXPECT_NE(told[0].find("报表导出完成"), std::string::npos) << told[0];
+    const std::string old = testing_support::ReadTextFile(file);
+    ASSERT_GT(old.size(), 4096u);
+    told = exportIt(old.size() - 1);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), "保存文件: " + file + " 失败（文件过大）") << testing::PrintToString(told);
+    for (const std::string& text : told) EXPECT_EQ(text.find("报表导出完成"), std::string::npos) << text;
+    EXPECT_TRUE(testing_support::ReadTextFile(file) == old) << "the earlier workbook stays as it was";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"报表" + type}) << "nothing else left";
+  }
+}
+
+// «打印到文件(PDF)» of the print dialog when the disk fills up while the file is written (a limit
+// on the size of the files the process may write, one byte short of the earlier file): the box
+// names the file and gives the system's reason, no word says the reports went into the file, an
+// earlier file of the name (replaced on the user's word) stays as it was, and nothing else is
+// left beside it.
+TEST_F(ExportFaultsDialogTest, APrintIntoAFileThatRunsOutOfRoomSaysWhyAndKeepsTheOldFile) {
+  const std::string folder = Dir / "out", file = folder + "/打印到文件.pdf";
+  fs::create_directories(folder);
+  // Prints the unit projects' summary into `file` through the print dialog («打印到文件(PDF)»,
+  // after the printers), with at most `room` bytes a file (0: no limit); the boxes it showed.
+  auto printIntoFile = [&](rlim_t room) {
+    BoxesTold boxes({}, QStringLiteral("是(&Y)"));
+    WithTicked("单位工程", {"单位工程招标控制价汇总表"}, [&](printman::TPrintSelect& dialog) {
+      WhenShown<QPrintDialog>([&](QPrintDialog& print) {
+        auto* printers = print.findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* name = print.findChild<QLineEdit*>(QStringLiteral("filename"));
+        auto* buttons = print.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(printers && name && buttons);
+        printers->setFocus();
+        QTest::keyClick(printers, Qt::Key_End);
+        name->setFocus();
+        name->selectAll();
+        name->insert(QString::fromStdString(file));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+      });
+      ClickWithRoom(dialog.PrintSelBtn, room);
+    });
+    return boxes.Texts;
+  };
+  std::vector<std::string> told = printIntoFile(0);
+  ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
+  EXPECT_EQ(told[0], printman::kMsgPrintedToFile + file);
+  const std::string old = testing_support::ReadTextFile(file);
+  ASSERT_GT(old.size(), 4096u);
+  fs::remove(file);
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier file" : "a new file");
+    if (earlier) testing_support::WriteTextFile(file, old);
+    told = printIntoFile(old.size() - 1);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), WithSystemReason("无法写入PDF文件" + file, EFBIG)) << testing::PrintToString(told);
+    for (const std::string& text : told)
+      EXPECT_EQ(text.find(printman::kMsgPrintedToFile), std::string::npos) << "no word of success: " << text;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, earlier ? std::vector<std::string>{"打印到文件.pdf"} : std::vector<std::string>{})
+        << "nothing else left";
+    if (earlier) {
+      EXPECT_TRUE(testing_support::ReadTextFile(file) == old) << "the earlier file stays as it was";
+    }
+  }
 }
 
 // The program over a copy of the installation that Damage() damages, opening the shipped sample
