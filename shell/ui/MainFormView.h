@@ -81,8 +81,9 @@ public:
   // Loads the current file (FileName) without a pre-check.
   void LoadBidFile();
   // A load of `file` with the installation's node dictionary and templates, open mode 0, that
-  // tells the user in message boxes (naming the file as `opened`, the one the user chose), shows the busy form, keeps the active document window's
-  // document in memory, and takes the process's memory limit, probe and schema check.
+  // tells the user in message boxes (naming the file as `opened`, the one the user chose), shows
+  // the busy form, keeps the active document window's document in memory, and takes the
+  // process's memory limit, probe and schema check.
   std::unique_ptr<TBidLoadContext> NewLoadContext(std::string file, std::string opened);
   bool CloseActiveForm();
   // Closes the project for good (the upgrade's hand-off): the document window (after its own
