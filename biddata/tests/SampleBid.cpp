@@ -406,6 +406,92 @@ const TClaimDef kBuildingClaims[] = {
     {"现场签证", "签证项", "QZ002", "基坑临时排水", "台班", 6000, 23500, "现场签证表第5号"},
 };
 
+// -- Names and texts as long as real projects have (LongTexts) ---------------------------------
+
+const char* const kLongProjectName =
+    "四川省成都市郫都区某职业技术学院新校区一期实训楼、门卫室及室外配套附属设施（含地下停车场、体育馆、学生公寓、"
+    "道路管网、绿化景观及泛光照明）建设项目施工总承包";
+const char* const kLongSingleNames[] = {"1#实训楼及连廊（含地下室人防工程、屋面光伏发电系统及室外消防水池）",
+                                        "2#门卫室及大门、围墙工程（含室外总体、道路管网、景观绿化及泛光照明）"};
+// The unit projects: the building's, the electrical, the plumbing and the gatehouse's.
+const char* const kLongUnitNames[] = {"建筑与装饰工程（含地下室人防、屋面光伏支架基础及室外总体工程）",
+                                      "电气工程（含照明、动力配电、防雷接地及弱电系统预埋管线工程）",
+                                      "给排水工程（含室内给水、排水、雨水系统及卫生洁具安装调试工程）",
+                                      "门卫室建筑与装饰工程（含大门、围墙、岗亭及室外道路铺装工程）"};
+
+// The parties and people of the project information, by their attribute.
+struct TLongText {
+  std::string_view Short;
+  const char* Long;
+};
+const TLongText kLongParties[] = {
+    {"招标人", "四川省成都市某职业技术学院新校区建设工程项目管理办公室（基建处）"},
+    {"招标法人", "刘明（院长，法定代表人授权委托代理人：基建处副处长王志刚）"},
+    {"招标代理机构", "四川某某建设工程招标代理有限责任公司成都高新技术产业开发区分公司"},
+    {"造价咨询人", "四川某某建设工程造价咨询事务所有限责任公司成都高新技术产业开发区分公司"},
+    {"造价咨询法人", "王建国（总经理，法定代表人授权委托代理人：技术负责人周文涛）"},
+    {"编制人", "李晓梅（二级注册造价工程师，注册证号：川151200123456）"},
+    {"复核人", "张志强（一级注册造价工程师，注册证号：建［造］15120009876）"},
+    {"审核人", "陈立（一级注册造价工程师，注册证号：建［造］15120004321）"},
+    {"投标人", "四川省某建设集团有限公司第三工程分公司（施工总承包特级资质企业）"},
+    {"投标人法定代表人或其授权人", "赵建业（董事长，法定代表人授权委托代理人：项目经理孙海涛工程师）"},
+    {"发包人", "四川省成都市某职业技术学院新校区建设工程项目管理办公室（基建处）"},
+    {"承包人", "四川省某建设集团有限公司第三工程分公司（施工总承包特级资质企业）"},
+};
+
+// Names of bill items, day work, provisional sums, services, the specialist work and claims.
+const TLongText kLongNames[] = {
+    {"多孔砖墙", "多孔砖墙（含构造柱、圈梁、过梁部位拉结筋及墙体与混凝土结构交接处钢丝网片）"},
+    {"矩形柱", "矩形柱（含地下室人防区域临空墙、防护密闭门框墙及门框柱）"},
+    {"配电箱", "照明配电箱（嵌墙暗装，含箱内断路器、剩余电流保护器及端子排配线）"},
+    {"塑料管", "塑料管（室内给排水管道，含管件、支吊架、套管及管道消毒冲洗）"},
+    {"普工", "普工（土石方开挖、场地清理、材料场内二次搬运等零星用工）"},
+    {"技工", "技工（钢筋、模板、混凝土及砌筑等专业工种的零星用工）"},
+    {"安装技工", "安装技工（电工、管工、焊工等持证上岗专业工种的零星用工）"},
+    {"水泥 P.O 42.5", "水泥 P.O 42.5（袋装，含运至施工现场指定地点堆放及苫盖）"},
+    {"中砂", "中砂（细度模数2.3～3.0，含泥量符合规范要求，含运输及堆放）"},
+    {"载重汽车 6t", "载重汽车 6t（含司机及燃油，用于场内外零星材料及垃圾运输）"},
+    {"工程量清单中工程量偏差和设计变更",
+     "工程量清单中工程量偏差和设计变更（含施工图纸深化设计、现场条件变化及发包人要求变更引起的工程量增减）"},
+    {"政策性调整和材料价格风险", "政策性调整和材料价格风险（含人工费调整、主要材料价格超出约定风险幅度的调整）"},
+    {"发包人发包专业工程", "发包人发包专业工程（外立面玻璃幕墙、铝合金门窗及室内精装修专业工程）"},
+    {"总承包管理、协调及竣工资料汇总",
+     "对发包人发包的专业工程提供总承包管理和协调，并提供现场垂直运输、脚手架、临时水电及施工场地，负责竣工资料的汇总整理"},
+    {"发包人提供材料", "发包人提供材料（钢筋、商品混凝土等甲供材料的接收、保管及发放）"},
+    {"材料的接收、保管", "对发包人提供的材料进行验收、保管和使用发放，承担保管期间的损耗及丢失责任"},
+    {"玻璃幕墙工程", "外立面隐框玻璃幕墙工程（含预埋件、龙骨、面板、开启扇及防雷连接）"},
+    {"外立面玻璃幕墙的设计、制作、安装",
+     "外立面玻璃幕墙的深化设计、制作、运输、安装、调试及三性试验，含预埋件、后置埋件及防火封堵"},
+    {"发包人原因停工造成的窝工损失", "发包人原因（设计变更图纸未按期提供）停工造成的人员窝工及机械停置损失"},
+    {"基础土方超挖及回填", "基础土方超挖及回填（地勘报告未揭示的软弱下卧层换填级配砂石）"},
+};
+
+// The bill items' long features: each main item gets both.
+const std::pair<const char*, const char*> kLongFeatures[] = {
+    {"质量要求",
+     "材料进场时应提供产品合格证、出厂检验报告及有效期内的型式检验报告，并按规定见证取样送检，复试合格后方可使用；"
+     "施工应符合《建筑工程施工质量验收统一标准》（GB 50300-2013）、《混凝土结构工程施工质量验收规范》（GB 50204-2015）"
+     "及四川省现行相关地方标准的规定，隐蔽部位经监理工程师验收合格并形成记录后方可进行下道工序施工"},
+    {"其他要求",
+     "综合单价中应包括完成本清单项目所需的全部人工、材料、机械、管理费、利润及一定范围内的风险费用，包括但不限于施工过程中"
+     "的材料损耗、场内二次搬运、成品保护、施工缝及后浇带处理、检验试验、雨季及夜间施工措施、与其他专业工程的配合协调、"
+     "竣工清理等全部内容，投标人应结合施工图纸、招标答疑及现场踏勘情况综合考虑报价，结算时不因上述因素另行调整"},
+};
+
+// Materials with their full names and specifications.
+struct TLongResource {
+  std::string_view Code;
+  const char* Name;
+  const char* SizeModel;
+};
+const TLongResource kLongResources[] = {
+    {"C00014", "预拌商品混凝土（泵送，含外加剂、泵送费及现场试块制作养护）", "C30 坍落度180±20mm 粗骨料粒径5～25mm 抗渗等级P6"},
+    {"C00016", "热轧带肋抗震钢筋（含机械连接及焊接接头、施工损耗）", "HRB400E Φ12～25 符合GB/T 1499.2-2018 定尺长度9m或12m"},
+    {"C00019", "全抛釉瓷质耐磨防滑地砖（含勾缝剂及专用瓷砖粘结剂）", "600×600×10 米白色 防滑等级R10 吸水率≤0.5％"},
+    {"C10001", "照明配电箱（含箱内断路器、剩余电流保护器及铜母排）", "AL 500×400×160 嵌墙暗装 防护等级IP30 冷轧钢板喷塑"},
+    {"C20004", "连体坐式大便器（含感应冲洗阀、缓降坐圈盖板及安装配件）", "虹吸式 节水型 一级水效 6L/3L双挡 400mm坑距"},
+};
+
 // -- One unit project --------------------------------------------------------------------------
 
 struct TUnitDef {
@@ -502,8 +588,15 @@ private:
 
 class TSampleWriter {
 public:
-  explicit TSampleWriter(const TSampleOptions& options) : FOptions(options) {
-    for (const TResDef& r : kResources) {
+  explicit TSampleWriter(const TSampleOptions& options) : FOptions(options), FResources(std::begin(kResources), std::end(kResources)) {
+    if (FOptions.LongTexts)
+      for (TResDef& r : FResources)
+        for (const TLongResource& l : kLongResources)
+          if (l.Code == std::string_view(r.Code)) {
+            r.Name = l.Name;
+            r.SizeModel = l.SizeModel;
+          }
+    for (const TResDef& r : FResources) {
       TCents price = r.Price;
       if (FOptions.Seed != 0 && r.Price > 0) price = RoundDiv(r.Price * (1000 + Vary(r.Code, 100)), 1000);
       FPrices[r.Code] = price;
@@ -518,6 +611,12 @@ public:
     if (FOptions.LongNames) {
       singles[0].Name = "1#实训楼及地下室人防工程";
       singles[1].Name = "2#门卫室及大门、围墙工程";
+    }
+    if (FOptions.LongTexts) {
+      singles[0].Name = kLongSingleNames[0];
+      singles[1].Name = kLongSingleNames[1];
+      for (size_t u = 0; u < singles[0].Units.size(); ++u) singles[0].Units[u].Name = kLongUnitNames[u];
+      singles[1].Units[0].Name = kLongUnitNames[3];
     }
     if (FOptions.TwinUnits) {
       // A second, smaller unit project of the gatehouse under the same name.
@@ -576,6 +675,80 @@ private:
       case 7: return "竣工结算总价合计";
       default: return "工程造价合计";
     }
+  }
+
+  // A name or text as long as a real one where the file has long texts (LongTexts), else as given.
+  std::string Long(std::string_view text) const {
+    if (FOptions.LongTexts) {
+      for (const TLongText& l : kLongNames)
+        if (l.Short == text) return l.Long;
+      for (const TLongText& l : kLongParties)
+        if (l.Short == text) return l.Long;
+    }
+    return std::string(text);
+  }
+  // The project information's parties and people with their long names (LongTexts).
+  TAttrs Parties(TAttrs attrs) const {
+    if (FOptions.LongTexts)
+      for (auto& [key, value] : attrs)
+        for (const TLongText& l : kLongParties)
+          if (l.Short == key) value = l.Long;
+    return attrs;
+  }
+
+  // 编制说明 of several pages: the project, its scope and basis, and a section per unit project
+  // listing its bill items with their features and work, as compilers write it.
+  std::string LongNotes(const std::vector<TSingleDef>& singles) const {
+    std::string t = "一、工程概况：本工程为" + std::string(kLongProjectName) +
+                    "，建设地点位于四川省成都市郫都区，建设单位为" + Long("招标人") +
+                    "。本标段包括";
+    for (size_t s = 0; s < singles.size(); ++s) t += (s ? "、" : "") + std::string(singles[s].Name);
+    t += "，总建筑面积6898.60m2，其中实训楼地上5层、地下1层，框架剪力墙结构，建筑高度19.80m；门卫室地上1层，框架结构，"
+         "建筑高度3.90m。抗震设防烈度7度，设计使用年限50年，建筑耐火等级地上二级、地下一级，地下室防水等级一级。\r\n"
+         "二、招标范围：施工图纸范围内的建筑与装饰工程、电气工程、给排水工程及室外配套工程，具体以工程量清单所列项目为准；"
+         "外立面玻璃幕墙工程由发包人另行发包，总承包人负责配合、管理和协调，并按约定计取总承包服务费。\r\n"
+         "三、编制依据：1.《建设工程工程量清单计价规范》（GB 50500-2013）；2.《房屋建筑与装饰工程工程量计算规范》"
+         "（GB 50854-2013）；3.《通用安装工程工程量计算规范》（GB 50856-2013）；4.2020年《四川省建设工程工程量清单计价定额》"
+         "及其配套文件；5.四川省住房和城乡建设厅关于人工费调整及规费、税金计取的现行文件；6.发包人提供的施工图纸、"
+         "图纸会审纪要、招标文件及招标答疑纪要；7.与本工程有关的现行国家及四川省的标准、规范、技术资料；8.施工现场情况、"
+         "工程特点及常规施工方案。\r\n"
+         "四、材料价格：人工、材料、机械台班价格按成都市2024年第3期《工程造价信息》计取，信息价中缺项的材料按市场询价"
+         "确定；商品混凝土、钢筋按发包人提供的甲供材料价格计入，承包人按约定计取总承包服务费；地砖、LED吸顶灯、坐式大便器"
+         "为材料暂估价，结算时按发承包双方确认的价格调整。\r\n"
+         "五、暂列金额及专业工程暂估价：暂列金额按分部分项工程费的5％计列，用于工程量清单中工程量偏差和设计变更、政策性调整和"
+         "材料价格风险等；外立面玻璃幕墙工程为专业工程暂估价，其暂估金额已计入其他项目费。\r\n"
+         "六、各单位工程的编制说明：\r\n";
+    const char* order[] = {"（一）", "（二）", "（三）", "（四）", "（五）", "（六）"};
+    int n = 0;
+    for (const TSingleDef& single : singles)
+      for (const TUnitDef& unit : single.Units) {
+        t += std::string(order[n++ % std::size(order)]) + single.Name + "的" + unit.Name + "：本单位工程按" +
+             unit.Specialty + "计价，工程类别为" + unit.Category + "类，单价构成按" + (unit.Building ? "建筑与装饰" : "安装") +
+             "工程的综合单价计算程序计取。工程特征为";
+        for (size_t k = 0; k < unit.Features.size(); ++k)
+          t += (k ? "，" : "") + std::string(unit.Features[k].first) + unit.Features[k].second;
+        t += "。清单项目包括";
+        bool first = true;
+        for (const auto* bill : {unit.Bill, unit.Measures})
+          for (const TDivisionDef& d : *bill)
+            for (const TItemDef& item : d.Items) {
+              t += (first ? "" : "；") + Long(item.Name) + "（";
+              first = false;
+              for (size_t k = 0; k < item.Features.size(); ++k)
+                t += (k ? "，" : "") + std::string(item.Features[k].first) + "：" + item.Features[k].second;
+              t += "；工作内容：";
+              for (size_t k = 0; k < item.Work.size(); ++k) t += (k ? "、" : "") + std::string(item.Work[k]);
+              t += "）";
+            }
+        t += "。其工程量按施工图纸及相应的工程量计算规范计算，定额子目的套用以常规施工方法为准。\r\n";
+      }
+    t += "七、其他说明：1.投标人应仔细阅读招标文件、施工图纸及本说明，并在踏勘现场后综合考虑报价；2.工程量清单中的每一个项目"
+         "均应填写综合单价和合价，未填写的视为已包含在其他项目的综合单价和合价中；3.综合单价中应包括招标文件中划分的应由投标人"
+         "承担的风险范围及其费用；4.安全文明施工费按四川省现行规定计取，不得作为竞争性费用；5.规费和税金按国家和四川省的"
+         "规定计取，不得作为竞争性费用；6.本工程量清单中的计量单位、工程量计算规则以现行国家计量规范为准，未尽事宜按招标文件"
+         "及合同约定执行；7.施工过程中如遇设计变更，按合同约定的计价原则调整；8.本说明未尽事宜以招标文件、施工图纸及招标答疑"
+         "纪要为准。";
+    return t;
   }
 
   TMilli ItemQty(const TItemDef& item, const TUnitDef& unit, int copy) const {
@@ -647,7 +820,7 @@ private:
         if (reviewedItem && reviewed) reviewed->emplace_back(&item, f);
         x.Open("清单项目", {{"序号", std::to_string(++xh)},
                             {"项目编码", CodeOf(item.Code, w.Copy)},
-                            {"项目名称", item.Name},
+                            {"项目名称", Long(item.Name)},
                             {"计量单位", item.Unit},
                             {"工程量", Qty(f.Qty)},
                             {"综合单价", Priced(Money(f.Unit))},
@@ -666,8 +839,10 @@ private:
                             {"备注", ""}});
         x.Open("项目特征");
         for (const auto& [name, value] : item.Features) x.Leaf("特征", {{"特征名称", name}, {"特征值", value}});
-        if (FOptions.LongNames && item.Main)
+        if (FOptions.LongNames && item.Main && !FOptions.LongTexts)
           x.Leaf("特征", {{"特征名称", "质量要求"}, {"特征值", "符合现行施工质量验收规范的合格标准（含GB 50204-2015、GB/T 50375-2016）"}});
+        if (FOptions.LongTexts && item.Main)
+          for (const auto& [name, value] : kLongFeatures) x.Leaf("特征", {{"特征名称", name}, {"特征值", value}});
         x.Close();
         x.Open("工作内容");
         for (const char* work : item.Work) x.Leaf("内容项", {{"内容", std::string(work) + "；"}});
@@ -871,7 +1046,7 @@ private:
     for (size_t i = 0; i < unit.DayWorkCount; ++i)
       dayWork += RoundDiv(unit.DayWork[i].Qty * unit.DayWork[i].Price, 1000);
     TCents ownerMaterials = 0;
-    for (const TResDef& r : kResources)
+    for (const TResDef& r : FResources)
       if (r.Flags & kOwnerSupplied) ownerMaterials += ResourceTotal(r.Code);
     // A final account settles the specialist work at a sum of its own (the service fee follows
     // it), adds the claims and site instructions and leaves the provisional sums out. A file
@@ -921,16 +1096,16 @@ private:
                               {"总承包服务费", Priced(Money(service))},
                               {"合计", Priced(Money(others))}});
     x.Open("暂列金额明细");
-    x.Leaf("暂列金额项", {{"序号", "1"}, {"项目名称", "工程量清单中工程量偏差和设计变更"}, {"计量单位", "项"},
+    x.Leaf("暂列金额项", {{"序号", "1"}, {"项目名称", Long("工程量清单中工程量偏差和设计变更")}, {"计量单位", "项"},
                           {"暂定金额", Money(provisionalSum)}, {"备注", ""}});
     if (riskSum)
-      x.Leaf("暂列金额项", {{"序号", "2"}, {"项目名称", "政策性调整和材料价格风险"}, {"计量单位", "项"},
+      x.Leaf("暂列金额项", {{"序号", "2"}, {"项目名称", Long("政策性调整和材料价格风险")}, {"计量单位", "项"},
                             {"暂定金额", Money(riskSum)}, {"备注", ""}});
     x.Close();
     if (unit.SpecialistWork) {
       x.Open("专业工程暂估价明细");
-      TAttrs work{{"序号", "1"}, {"工程编号", "ZY001"}, {"工程名称", "玻璃幕墙工程"},
-                   {"工程内容", "外立面玻璃幕墙的设计、制作、安装"}, {"暂估金额", Money(unit.SpecialistWork)}};
+      TAttrs work{{"序号", "1"}, {"工程编号", "ZY001"}, {"工程名称", Long("玻璃幕墙工程")},
+                   {"工程内容", Long("外立面玻璃幕墙的设计、制作、安装")}, {"暂估金额", Money(unit.SpecialistWork)}};
       if (settles) work.emplace_back("结算金额", Money(settledWork));
       work.emplace_back("备注", "");
       x.Leaf("专业工程暂估项", work);
@@ -951,7 +1126,7 @@ private:
       for (size_t k = 0; k < unit.DayWorkCount; ++k) {
         const TDayWork& d = unit.DayWork[k];
         if (d.Group != std::string_view(group)) continue;
-        x.Leaf("计日工项", {{"序号", std::to_string(++i)}, {"编号", d.Code}, {"名称", d.Name}, {"单位", d.Unit},
+        x.Leaf("计日工项", {{"序号", std::to_string(++i)}, {"编号", d.Code}, {"名称", Long(d.Name)}, {"单位", d.Unit},
                             {"暂定数量", Qty(d.Qty)}, {"综合单价", Priced(Money(d.Price))},
                             {"合价", Priced(Money(RoundDiv(d.Qty * d.Price, 1000)))}});
       }
@@ -962,14 +1137,14 @@ private:
       x.Open("总承包服务费明细");
       int i = 0;
       if (specialistService)
-        x.Leaf("总承包服务项", {{"序号", std::to_string(++i)}, {"编号", "FW001"}, {"工程名称", "发包人发包专业工程"},
+        x.Leaf("总承包服务项", {{"序号", std::to_string(++i)}, {"编号", "FW001"}, {"工程名称", Long("发包人发包专业工程")},
                                 {"计算基础", finalAccount ? "专业工程结算价" : "专业工程暂估价"},
-                                {"服务内容", "总承包管理、协调及竣工资料汇总"},
+                                {"服务内容", Long("总承包管理、协调及竣工资料汇总")},
                                 {"项目价值", Money(specialist)}, {"费率", Priced(Rate(kContractorServiceRate))},
                                 {"金额", Priced(Money(specialistService))}});
       if (ownerService)
-        x.Leaf("总承包服务项", {{"序号", std::to_string(++i)}, {"编号", "FW002"}, {"工程名称", "发包人提供材料"},
-                                {"计算基础", "甲供材料费"}, {"服务内容", "材料的接收、保管"},
+        x.Leaf("总承包服务项", {{"序号", std::to_string(++i)}, {"编号", "FW002"}, {"工程名称", Long("发包人提供材料")},
+                                {"计算基础", "甲供材料费"}, {"服务内容", Long("材料的接收、保管")},
                                 {"项目价值", Money(ownerMaterials)}, {"费率", Priced(Rate(kOwnerMaterialServiceRate))},
                                 {"金额", Priced(Money(ownerService))}});
       x.Close();
@@ -980,7 +1155,7 @@ private:
         int i = 0;
         for (const TClaimDef& c : kBuildingClaims)
           if (c.Table == std::string_view(table))
-            x.Leaf(c.Row, {{"序号", std::to_string(++i)}, {"编号", c.Code}, {"项目名称", c.Name}, {"单位", c.Unit},
+            x.Leaf(c.Row, {{"序号", std::to_string(++i)}, {"编号", c.Code}, {"项目名称", Long(c.Name)}, {"单位", c.Unit},
                            {"数量", Qty(c.Qty)}, {"单价", Money(c.Price)},
                            {"合价", Money(RoundDiv(c.Qty * c.Price, 1000))}, {"依据", c.Basis}});
         x.Close();
@@ -1056,7 +1231,7 @@ private:
     if (Priced()) {
       x.Open("人材机汇总");
       int i = 0;
-      for (const TResDef& r : kResources) {
+      for (const TResDef& r : FResources) {
         auto it = FUsed.find(r.Code);
         if (it == FUsed.end()) continue;
         const char* kind = r.Kind == kLabour ? "人工" : r.Kind == kMachine ? "机械" : "材料";
@@ -1097,7 +1272,7 @@ private:
 
     auto materials = [&](unsigned flag) {
       std::vector<const TResDef*> list;
-      for (const TResDef& r : kResources)
+      for (const TResDef& r : FResources)
         if ((r.Flags & flag) && FUsed.count(r.Code)) list.push_back(&r);
       return list;
     };
@@ -1116,7 +1291,7 @@ private:
     if (!reviewed.empty() && Priced()) {
       x.Open("评审清单材料消耗");
       for (const auto& [item, f] : reviewed) {
-        x.Open("评审清单项", {{"项目编码", item->Code}, {"项目名称", item->Name}, {"计量单位", item->Unit},
+        x.Open("评审清单项", {{"项目编码", item->Code}, {"项目名称", Long(item->Name)}, {"计量单位", item->Unit},
                               {"工程量", Qty(f.Qty)}, {"综合单价", Priced(Money(f.Unit))}, {"备注", ""}});
         for (const TQuotaDef& q : item->Quotas)
           for (const TUse& u : q.Uses) {
@@ -1210,10 +1385,11 @@ private:
     for (const auto& [name, amount] : totals) grand += amount;
     TXmlText x;
     x.Open("建设项目", {{"项目编号", "ZB-2024-0815"},
-                        {"项目名称", FOptions.LongNames ? "某职业技术学院新校区实训楼、门卫室及室外配套工程施工总承包"
-                                                         : "某职业技术学院实训楼及配套工程"},
+                        {"项目名称", FOptions.LongTexts   ? kLongProjectName
+                                     : FOptions.LongNames ? "某职业技术学院新校区实训楼、门卫室及室外配套工程施工总承包"
+                                                          : "某职业技术学院实训楼及配套工程"},
                         {"标段名称", "施工一标段"},
-                        {"建设单位", "某职业技术学院"},
+                        {"建设单位", FOptions.LongTexts ? Long("招标人") : "某职业技术学院"},
                         {"工程地点", "四川省成都市郫都区"},
                         {"工程规模", "建筑面积6898.60m2"},
                         {"标准名称", "四川省建设工程造价电子数据标准"},
@@ -1221,26 +1397,26 @@ private:
                         {"计价方式", "清单计价"},
                         {"计价标准", "GB50500-2013 四川省2020定额"},
                         {"数据类型", std::to_string(FOptions.DataType)}});
-    x.Open("工程总信息", {{"企业组织机构代码", "91510100MA6C8XXX1K"},
+    x.Open("工程总信息", Parties({{"企业组织机构代码", "91510100MA6C8XXX1K"},
                           {"造价咨询人", "某工程造价咨询有限公司"},
                           {"造价咨询法人", "王建国"},
                           {"编制人", "李晓梅"},
                           {"复核人", "张志强"},
                           {"审核人", "陈立"},
-                          {"编制日期", "2024-08-15"}});
-    x.Leaf("招标信息", {{"招标人", "某职业技术学院"},
+                          {"编制日期", "2024-08-15"}}));
+    x.Leaf("招标信息", Parties({{"招标人", "某职业技术学院"},
                         {"招标法人", "刘明"},
                         {"招标代理机构", "某招标代理有限公司"},
                         {"招标工期", "300日历天"},
-                        {"招标控制价", FOptions.DataType == 4 || FOptions.DataType == 5 ? Money(grand) : ""}});
+                        {"招标控制价", FOptions.DataType == 4 || FOptions.DataType == 5 ? Money(grand) : ""}}));
     if (FOptions.DataType == 6)
-      x.Leaf("投标信息", {{"投标人", "某建设集团有限公司"},
-                          {"投标人法定代表人或其授权人", "赵建业"},
-                          {"投标工期", "280日历天"},
-                          {"投标报价", Money(grand)}});
+      x.Leaf("投标信息", Parties({{"投标人", "某建设集团有限公司"},
+                                  {"投标人法定代表人或其授权人", "赵建业"},
+                                  {"投标工期", "280日历天"},
+                                  {"投标报价", Money(grand)}}));
     // A final account: the contract was signed at a price of its own.
     if (FOptions.DataType == 7) {
-      TAttrs settlement{{"发包人", "某职业技术学院"}, {"承包人", "某建设集团有限公司"}};
+      TAttrs settlement = Parties({{"发包人", "某职业技术学院"}, {"承包人", "某建设集团有限公司"}});
       if (!FOptions.NoContractPrice)
         settlement.emplace_back("合同总价", FOptions.ContractPrice.value_or(Money(grand - RoundDiv(grand * 37, 1000))));
       settlement.emplace_back("结算总价", Money(grand));
@@ -1267,7 +1443,10 @@ private:
     x.Leaf("规费费率", feeRates);
     // Long texts cite the standards as they are printed, with a blank inside the designation.
     const char* code = FOptions.LongNames ? "（GB 50500-2013）" : "GB50500-2013";
-    x.Leaf("编制说明", {{"内容", "一、工程概况：本工程为某职业技术学院实训楼及配套门卫室，总建筑面积6898.60m2。\r\n"
+    if (FOptions.LongTexts)
+      x.Leaf("编制说明", {{"内容", LongNotes(singles)}});
+    else
+      x.Leaf("编制说明", {{"内容", "一、工程概况：本工程为某职业技术学院实训楼及配套门卫室，总建筑面积6898.60m2。\r\n"
                                   "二、编制依据：《建设工程工程量清单计价规范》" + std::string(code) + "，2020年《四川省建设工程工程量清单计价定额》，"
                                   "招标图纸及答疑纪要。\r\n"
                                   "三、材料价格：按成都市2024年第3期工程造价信息，缺项材料按市场询价。\r\n"
@@ -1306,7 +1485,7 @@ private:
     }
     x.Open("评审材料汇总");
     n = 0;
-    for (const TResDef& r : kResources) {
+    for (const TResDef& r : FResources) {
       if (!(r.Flags & kReviewed)) continue;
       const std::string code = Code("PS", n + 1, 3);
       x.Leaf("评审材料", {{"序号", std::to_string(++n)}, {"招标编码", code}, {"材料代码", r.Code}, {"材料名称", r.Name},
@@ -1325,6 +1504,7 @@ private:
   }
 
   TSampleOptions FOptions;
+  std::vector<TResDef> FResources;  // the catalogue, with long names where the file has them
   std::map<std::string, TCents, std::less<>> FPrices;
   std::map<std::string, const TResDef*, std::less<>> FDefs;
   std::map<std::string, TDeciMilli, std::less<>> FUsed;  // of the unit project being written

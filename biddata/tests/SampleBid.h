@@ -56,6 +56,12 @@ struct TSampleOptions {
   // Long names of the project and its single projects, which the sheet names must cut, and
   // texts that cite standards with a blank inside the designation («GB 50500-2013»).
   bool LongNames = false;
+  // Names and texts as long as real projects have (over LongNames): a project name of 80
+  // characters, single-project and unit names of 30 to 35, parties and people of 30 and more,
+  // main bill items with long names and several hundred characters of features, materials with
+  // long names and specifications, long names of day work, provisional sums, services and the
+  // specialist work, and 编制说明 of several pages.
+  bool LongTexts = false;
   // A bill item's 管理费 and 利润 each rounded to the cent from its quota items, as pricing
   // programs round them, instead of the two as one figure: the analysis's quota lines then
   // miss the item's 管理费和利润 by a cent where the two roundings go up together.

@@ -2,7 +2,7 @@
 //
 //   make_sample_bid [--seed N] [--copies N] [--data-type N] [--with-prices] [--safety-items]
 //                   [--specialist-in-others] [--twin-units] [--quota-labour] [--settlement-tables]
-//                   [--weights-without-fixed] [--long-names] [--fees-rounded-apart]
+//                   [--weights-without-fixed] [--long-names] [--long-texts] [--fees-rounded-apart]
 //                   [--contract-price TEXT | --no-contract-price] OUT.ZWQ [OUT.ZWQX]
 //
 // Without options it writes the sample shipped in share/examples/ (regenerate it with
@@ -21,7 +21,12 @@
 // file of any data type, the claims and site instructions, the specialist work's settled sum and
 // the confirmed prices of the cost-information adjustment (a final account has them anyway),
 // --weights-without-fixed lists the plumbing units' price-index factors without a 定值权重A row.
-// --long-names gives the project and its single projects names too long for sheet names; a final
+// --long-names gives the project and its single projects names too long for sheet names;
+// --long-texts gives names and texts as long as real projects have: a project name of 80
+// characters, single-project and unit names of 30 to 35 (with --twin-units the twins share theirs),
+// parties and people of 30 and more, main bill items with long names and several hundred
+// characters of features, long material names and specifications, long names of day work,
+// provisional sums and services, and 编制说明 of several pages. A final
 // account's contract price is written as --contract-price says (an empty TEXT writes it empty)
 // or left out (--no-contract-price). --fees-rounded-apart rounds each bill item's 管理费 and 利润 on
 // their own, as pricing programs do, so that some analyses' quota lines miss them by a cent.
@@ -41,7 +46,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: make_sample_bid [--seed N] [--copies N] [--data-type N] [--with-prices] [--safety-items]\n"
     "                       [--specialist-in-others] [--twin-units] [--quota-labour] [--settlement-tables]\n"
-    "                       [--weights-without-fixed] [--long-names] [--fees-rounded-apart]\n"
+    "                       [--weights-without-fixed] [--long-names] [--long-texts] [--fees-rounded-apart]\n"
     "                       [--contract-price TEXT | --no-contract-price] OUT.ZWQ [OUT.ZWQX]\n";
 
 // The switches of other layouts (and of a priced bill of quantities) and the option each sets.
@@ -58,6 +63,7 @@ constexpr TLayoutSwitch kLayoutSwitches[] = {
     {"--settlement-tables", &sample_bid::TSampleOptions::SettlementTables},
     {"--weights-without-fixed", &sample_bid::TSampleOptions::WeightsWithoutFixed},
     {"--long-names", &sample_bid::TSampleOptions::LongNames},
+    {"--long-texts", &sample_bid::TSampleOptions::LongTexts},
     {"--no-contract-price", &sample_bid::TSampleOptions::NoContractPrice},
     {"--fees-rounded-apart", &sample_bid::TSampleOptions::FeesRoundedApart},
 };
