@@ -151,13 +151,18 @@ void TPrintDeviceBase::TextRect(std::string_view text, const TRect& rect, TField
   int32_t r = h / 4;
   std::vector<std::string> lines;
   int32_t n = WrapText(W - h / 2, text, wrap, lines, alignH == ftMid);
-  int32_t t, p = h;
-  if (alignV == ftTop) {
-    t = r;
-  } else if (alignV == ftBottom) {
-    t = H - h * n - r;
+  // Lines never stand closer than the type's height, also where the rectangle is too low for
+  // them (they would be printed over each other).
+  int32_t u = std::max<int32_t>(0, static_cast<int32_t>(Div(H - h * n, n + 1)));
+  int32_t t, p;
+  if (alignV == ftTop || alignV == ftBottom) {
+    // Text set against the top or foot keeps half a line from the rule, as a line centred in a
+    // row does, where the rectangle has the room; its lines a little apart.
+    p = h + std::min(u, h / 8);
+    const int32_t room = H - h * n - (p - h) * (n - 1);
+    const int32_t inset = std::max(r, std::min(h / 2, room));
+    t = alignV == ftTop ? inset : H - h * n - (p - h) * (n - 1) - inset;
   } else {
-    int32_t u = static_cast<int32_t>(Div(H - h * n, n + 1));
     if (u > r) u /= 4;
     t = static_cast<int32_t>(Div(H - h * n - u * (n - 1), 2));
     p = h + u;

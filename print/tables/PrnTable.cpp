@@ -395,9 +395,16 @@ int32_t TPrnTable::CharUnits(int32_t fontSize) const noexcept {
   return std::max<int32_t>(1, static_cast<int32_t>(int64_t{FBaseFontSize} * fontSize / kBaseFontPoints));
 }
 
+int32_t TPrnTable::LineRoom(int32_t width, int32_t fontSize) const noexcept {
+  // The device wraps a cell's text within its width less half a character (its inner margins):
+  // lines measured wider would be broken again where they are drawn, into more lines than the
+  // row was made high for.
+  return width - std::max(2, CharUnits(fontSize) / 2);
+}
+
 // Character widths: half the character size for codes below 129, the character size for
 // others. A line ends at a hard break (CR LF, CR, LF or "$": trailing blanks trimmed) or where
-// the line breaking rules put a soft break before the width - 2 is exceeded.
+// the line breaking rules put a soft break before the line's room (LineRoom) is exceeded.
 int32_t TPrnTable::LineBreak(std::string_view text, int32_t width, std::string& broken, bool balanced,
                              int32_t fontSize) const {
   broken.clear();
@@ -405,7 +412,7 @@ int32_t TPrnTable::LineBreak(std::string_view text, int32_t width, std::string& 
     broken = text;
     return 1;
   }
-  const int32_t limit = width - 2, full = CharUnits(fontSize), half = full / 2;
+  const int32_t limit = LineRoom(width, fontSize), full = CharUnits(fontSize), half = full / 2;
   auto widthOf = [&](uint32_t cp, std::string_view) { return cp < 129 ? half : full; };
   broken.reserve(text.size() + 8);
   int32_t lines = 1;
@@ -456,13 +463,16 @@ void TPrnTable::MeasureRow(const TPrnPage& block, TCellRow& row, std::string& br
     const int32_t width = cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit;
     // A text without hard breaks too narrow to reach the width stays one line as it is.
     const bool oneLine = !HasLineMark(cell->Value) &&
-                         static_cast<int64_t>(cell->Value.size()) * CharUnits(cell->FontSize) <= int64_t{width} - 2;
+                         static_cast<int64_t>(cell->Value.size()) * CharUnits(cell->FontSize) <= LineRoom(width, cell->FontSize);
     const int32_t lines = oneLine ? 1 : LineBreak(cell->Value, width, broken, IsCentred(*cell), cell->FontSize);
     if (lines < 2) {
       cell->Height = dlh;
     } else {
+      // Lines of a type larger than the base size take room in proportion (a cover's title):
+      // the lines of a smaller type keep the base size's.
+      const double scale = std::max(1.0, static_cast<double>(CharUnits(cell->FontSize)) / FBaseFontSize);
       cell->Height = static_cast<int32_t>(
-          Round((static_cast<double>(dlh - FBaseFontSize) / 2 + FBaseFontSize) * (lines - 1) + dlh));
+          Round(((static_cast<double>(dlh - FBaseFontSize) / 2 + FBaseFontSize) * (lines - 1) + dlh) * scale));
       if (deferred) deferred->push_back(static_cast<int32_t>(c) + 1);
       else cell->Value = broken;
     }

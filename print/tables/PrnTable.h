@@ -116,16 +116,20 @@ public:
   // that finish each line before the next: the cells, merges and column widths of a measured
   // line must not change until the block is finished.
   void MeasureLines(int32_t line);
-  // `text` broken into lines `width` units wide: the line count, and the broken text in
-  // `broken` (CR LF after hard breaks, LF after soft ones). Hard breaks are CR LF, CR, LF and
-  // "$"; soft ones fall where print_text (print/devices/LineBreaking.h) allows, evened out
-  // over the lines when `balanced` (centred texts). Characters are measured at the type size
+  // `text` broken into the lines of a cell `width` units wide (each within LineRoom): the line
+  // count, and the broken text in `broken` (CR LF after hard breaks, LF after soft ones). Hard
+  // breaks are CR LF, CR, LF and "$"; soft ones fall where print_text
+  // (print/devices/LineBreaking.h) allows, evened out over the lines when `balanced` (centred
+  // texts). Characters are measured at the type size
   // `fontSize` (points, as a cell's FontSize; 0: the base size, which is 9 points).
   int32_t LineBreak(std::string_view text, int32_t width, std::string& broken, bool balanced = false,
                     int32_t fontSize = 0) const;
   // The width of a full-width character at the type size `fontSize` (points; 0: the base size);
   // ASCII characters take half of it.
   int32_t CharUnits(int32_t fontSize) const noexcept;
+  // The room for the text of a line of a cell `width` units wide at the type size `fontSize`:
+  // the width less half a character, which the device keeps free beside the text.
+  int32_t LineRoom(int32_t width, int32_t fontSize) const noexcept;
 
   // -- Pagination ---------------------------------------------------------------------------
   // Lays PageData out into Pages of `height` units; filler rows at each page's foot when

@@ -154,15 +154,24 @@ TEST(PrintDeviceBase, TextRectAlignsWithQuarterLineMargins) {
     std::vector<std::pair<int, int>> at;
   };
   std::vector<Case> cases = {
-      {"abc", ftLeft, ftTop, {{107, 207}}},
-      {"abc", ftMid, ftTop, {{235, 207}}},
-      {"abc", ftRight, ftBottom, {{363, 223}}},
+      // Set against the top or the foot, a line keeps half a line (15) from the rule where the
+      // box has the room, as a line centred in a row does.
+      {"abc", ftLeft, ftTop, {{107, 215}}},
+      {"abc", ftMid, ftTop, {{235, 215}}},
+      {"abc", ftRight, ftBottom, {{363, 215}}},
       // Centre: u = (60 - 30) / 2 = 15 > 7, so 15 / 4 = 3; t = (60 - 30) / 2 = 15; other
       // horizontal values indent by a quarter of the pitch 33.
       {"abc", ftCenter, ftCenter, {{108, 215}}},
       {"abc", ftMid, ftCenter, {{235, 215}}},
       // Two lines fill the box: no gap, t = 0, pitch 30.
       {"a$bb", ftRight, ftCenter, {{383, 200}, {373, 230}}},
+      // Two lines against the top or the foot of a box they fill: the quarter-line margin
+      // beyond the box (r = 7), never lines closer than their height.
+      {"a$bb", ftLeft, ftTop, {{107, 207}, {107, 237}}},
+      {"a$bb", ftLeft, ftBottom, {{107, 193}, {107, 223}}},
+      // Three lines in a box for two: centred, they stand their height apart (u is never below
+      // 0) and overflow the box alike above and below; they are never printed over each other.
+      {"a$b$c", ftLeft, ftCenter, {{107, 185}, {107, 215}, {107, 245}}},
   };
   for (const Case& c : cases) {
     ComPtr<TFixedDevice> device(new TFixedDevice);
@@ -178,13 +187,16 @@ TEST(PrintDeviceBase, TextRectAlignsWithQuarterLineMargins) {
 }
 
 TEST(PrintDeviceBase, TextRectWrapsAtWidthLessHalfALine) {
-  // Width 100, wrap width 100 - 15 = 85: eight characters of 10 per line.
+  // Width 100, wrap width 100 - 15 = 85: eight characters of 10 per line. Box 100 high: the
+  // lines start half a line (15) below the top, u = (100 - 60) / 3 = 13, so their pitch is
+  // 30 + 3 (an eighth of the line at most).
   ComPtr<TFixedDevice> device(new TFixedDevice);
   device->TextRect("0123456789", {0, 0, 99, 99}, ftLeft, ftTop, true, false);
   ASSERT_EQ(device->Drawn.size(), 2u);
   EXPECT_EQ(device->Drawn[0].Text, "01234567");
+  EXPECT_EQ(device->Drawn[0].Y, 15);
   EXPECT_EQ(device->Drawn[1].Text, "89");
-  EXPECT_EQ(device->Drawn[1].Y, 37);
+  EXPECT_EQ(device->Drawn[1].Y, 48);
 }
 
 TEST(PrintDeviceBase, PenWidthFromOneHundredEightiethsOfAnInch) {

@@ -183,6 +183,47 @@ TEST(PrnTableTest, LongRowsSplitIntoOneLineRows) {
   EXPECT_EQ(u.CurPage->RowCount(), 4);
 }
 
+// Lines are broken within the room the device wraps in (the cell less half a character), so
+// that the device draws the lines the row was made high for; lines of a type larger than the
+// base size make their row higher in proportion.
+TEST(PrnTableTest, LinesFitTheDevicesRoomAndLargeTypeMakesRowsHigher) {
+  TPrnTable t(nullptr);
+  t.SetBaseFontSize(32);  // a 9-point character is 32 units wide
+  std::string broken;
+  // Ten characters of 32 in a cell of 322: the old width - 2 took them on one line, which the
+  // device (322 less half a character, 306) would have broken again into two.
+  EXPECT_EQ(t.LineRoom(322, 0), 306);
+  EXPECT_EQ(t.LineBreak("一二三四五六七八九十", 322, broken), 2);
+  EXPECT_EQ(t.LineBreak("一二三四五六七八九", 322, broken), 1);
+  // At 18 points a character is 64 wide and the room is 32 less.
+  EXPECT_EQ(t.LineRoom(322, 18), 290);
+  EXPECT_EQ(t.LineBreak("一二三四五", 322, broken, false, 18), 2);
+  // The small base size of script reports keeps its two units.
+  TPrnTable small(nullptr);
+  EXPECT_EQ(small.LineRoom(40, 0), 38);
+
+  // Base 4, line height 6: an 18-point cell (8 units a character, 4 a line in 40 less 4)
+  // of eight characters splits into two lines, as high as twice those of the base size:
+  // (6 + (6 - 4) / 2 + 4) x 2 = 22; a 9-point text of two lines takes 11.
+  TPrnTable u(nullptr);
+  u.AddNewField(20, ftLeft, "");
+  u.AddNewField(40, ftLeft, "");
+  u.StartPrint(false);
+  const int32_t big = u.AddLine("1|一二三四五六七八", 0);
+  u.CurPage->GetCell(2, big)->FontSize = 18;
+  u.CurPage->GetCell(2, big)->SetIsWrap(true);
+  u.DoAutoSplitLine(big);
+  const int32_t plain = u.AddLine("2|" + std::string(30, 'x'), 0);
+  u.CurPage->GetCell(2, plain)->SetIsWrap(true);
+  u.DoAutoSplitLine(plain);
+  u.EndPrint();
+  const TPrnPage& body = *u.PageData.back();
+  ASSERT_EQ(body.RowCount(), 4);
+  EXPECT_EQ(body.GetCell(2, 1)->Height, 22);
+  EXPECT_EQ(body.GetRowHeight(1) + body.GetRowHeight(2), 22);
+  EXPECT_EQ(body.GetRowHeight(3) + body.GetRowHeight(4), 11);
+}
+
 // A split row that ends the table (the frame of a form's notes, say) keeps the bottom rule
 // of its cells on its last line, where no row below draws it.
 TEST(PrnTableTest, ASplitRowEndsWithTheBottomRuleOfItsCells) {
