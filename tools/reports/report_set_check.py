@@ -987,7 +987,7 @@ def check_other_items(doc, pages, priced=True):
             ("2.2专业工程暂估价", specialist, "明细详见表-12-3"),
             ("3计日工", sum(cents(g.get("合价")) for g in r.find("计日工明细")) if priced else 0, "明细详见表-12-4"),
             ("4总承包服务费", sum_of(r, "总承包服务费明细", "总承包服务项", "金额") if priced else 0, "明细详见表-12-5"),
-            ("5索赔与现场签证", 0, "明细详见表-12-6")]
+            ("5索赔与现场签证", 0, "")]
     for label, amount, note in want:
         line = next((after_label(x, label) for x in lines if after_label(x, label) is not None), None)
         if not check(line is not None, "%s: the line %s" % (where, label)):
@@ -996,6 +996,9 @@ def check_other_items(doc, pages, priced=True):
         check(note in squeeze(line), "%s: %s refers to %s" % (where, label, note))
         if label.startswith(("2.1", "5")):
             check("—" in line, "%s: %s prints «—»" % (where, label))
+        # Claims and site instructions have their form only in a final account's set.
+        if label.startswith("5"):
+            check("表-12-6" not in line, "%s: %s refers to no form the set holds: %s" % (where, label, line.strip()))
 
 
 # -- A final account ------------------------------------------------------------------------------
@@ -1093,15 +1096,16 @@ def check_final_other_lines(doc, lines, xh, where):
 
 def check_final_other_items(doc, pages):
     """表-12 of a final account: the settled sums in the column 结算金额, each from its own table;
-    the provisional sum and the provisional materials are not settled («—»), and the specialist
-    work shows its provisional sum beside its settled one; the total adds up the settled sums."""
+    the provisional sum and the provisional materials are not settled («—»); the column of the
+    contract's amounts is empty on every line (the file holds the settled day work and service fee
+    only); the total adds up the settled sums."""
     r, where = doc.root, doc.name + " / 其他项目清单与计价汇总表"
     lines = [line for p in pages for line in p.splitlines()]
     settled = settled_of(doc)
     work = settled["专业工程结算价"]
     want = [("1暂列金额", [None], "明细详见表-12-1"), ("2暂估价", [work], ""),
-            ("2.1材料（工程设备）暂估价/结算价", [None, None], "明细详见表-12-2"),
-            ("2.2专业工程暂估价/结算价", [specialist_of(doc), work], "明细详见表-12-3"),
+            ("2.1材料（工程设备）暂估价/结算价", [None], "明细详见表-12-2"),
+            ("2.2专业工程暂估价/结算价", [work], "明细详见表-12-3"),
             ("3计日工", [settled["计日工"]], "明细详见表-12-4"), ("4总承包服务费", [settled["总承包服务费"]], "明细详见表-12-5"),
             ("5索赔与现场签证", [settled["索赔与现场签证"]], "明细详见表-12-6")]
     for label, amounts, note in want:
