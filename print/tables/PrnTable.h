@@ -120,8 +120,8 @@ public:
   // count, and the broken text in `broken` (CR LF after hard breaks, LF after soft ones). Hard
   // breaks are CR LF, CR, LF and "$"; soft ones fall where print_text
   // (print/devices/LineBreaking.h) allows, evened out over the lines when `balanced` (centred
-  // texts). Characters are measured at the type size
-  // `fontSize` (points, as a cell's FontSize; 0: the base size, which is 9 points).
+  // texts). Characters are measured at the type size `fontSize` (points, as a cell's FontSize;
+  // 0: the base size, which is 9 points).
   int32_t LineBreak(std::string_view text, int32_t width, std::string& broken, bool balanced = false,
                     int32_t fontSize = 0) const;
   // The width of a full-width character at the type size `fontSize` (points; 0: the base size);

@@ -27,7 +27,7 @@ CM = 72 / 2.54
 MARGINS = (1.5 * CM, 1.5 * CM, 1.5 * CM, 2.0 * CM)  # left, top, right, bottom
 # pdftotext's box of a word is its type size times the font's ascent and descent, a little
 # taller than the glyphs: two lines a type's height apart share this much of their boxes.
-BOX_SLACK = 0.08
+BOX_SLACK = 0.06
 
 # The words of the page's number, which stands in the margin at its foot.
 PAGE_NUMBER = re.compile(r"[第共]\d+页")
