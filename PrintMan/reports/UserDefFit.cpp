@@ -16,8 +16,8 @@ namespace printman {
 
 namespace {
 
-// Beside the half character the printed cell keeps free, the layout leaves 2 units and the
-// column's width is rounded to screen pixels.
+// Beside the half character the printed cell keeps free (the layout's lines keep it too, or 2
+// units at the least), the column's width is rounded to screen pixels.
 constexpr int32_t kFitSlack = 3;
 
 // The text of a laid-out cell without the soft breaks of the layout (a LF without CR).
