@@ -410,7 +410,7 @@ const TClaimDef kBuildingClaims[] = {
 
 const char* const kLongProjectName =
     "四川省成都市郫都区某职业技术学院新校区一期实训楼、门卫室及室外配套附属设施（含地下停车场、体育馆、学生公寓、"
-    "道路管网、绿化景观及泛光照明）建设项目施工总承包";
+    "道路管网、绿化景观及泛光照明）建设项目施工总承包（第一标段：房屋建筑、安装及室外管网等工程）";
 const char* const kLongSingleNames[] = {"1#实训楼及连廊（含地下室人防工程、屋面光伏发电系统及室外消防水池）",
                                         "2#门卫室及大门、围墙工程（含室外总体、道路管网、景观绿化及泛光照明）"};
 // The unit projects: the building's, the electrical, the plumbing and the gatehouse's.

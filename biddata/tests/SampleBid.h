@@ -56,7 +56,7 @@ struct TSampleOptions {
   // Long names of the project and its single projects, which the sheet names must cut, and
   // texts that cite standards with a blank inside the designation («GB 50500-2013»).
   bool LongNames = false;
-  // Names and texts as long as real projects have (over LongNames): a project name of 80
+  // Names and texts as long as real projects have (over LongNames): a project name of 100
   // characters, single-project and unit names of 30 to 35, parties and people of 30 and more,
   // main bill items with long names and several hundred characters of features, materials with
   // long names and specifications, long names of day work, provisional sums, services and the

@@ -22,7 +22,7 @@
 // the confirmed prices of the cost-information adjustment (a final account has them anyway),
 // --weights-without-fixed lists the plumbing units' price-index factors without a 定值权重A row.
 // --long-names gives the project and its single projects names too long for sheet names;
-// --long-texts gives names and texts as long as real projects have: a project name of 80
+// --long-texts gives names and texts as long as real projects have: a project name of 100
 // characters, single-project and unit names of 30 to 35 (with --twin-units the twins share theirs),
 // parties and people of 30 and more, main bill items with long names and several hundred
 // characters of features, long material names and specifications, long names of day work,
