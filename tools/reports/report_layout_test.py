@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The shipped report set on paper with names and texts as long as real ones, as a user's batch
 export makes it: for every data type a generated file (make_sample_bid --long-texts --twin-units:
-a project name of 80 characters, single-project and unit names of 30 to 35 with twins, parties and
+a project name of 100 characters, single-project and unit names of 30 to 35 with twins, parties and
 people of 30 and more, items with several hundred characters of features, long material names,
 long names of day work, provisional sums and services, 编制说明 of several pages) is exported by
 batch_export --set, and its PDF is read back:
