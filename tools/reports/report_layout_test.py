@@ -20,6 +20,7 @@ First the checker is shown a page with one fault of each kind it knows, and a cl
 
     report_layout_test.py BATCH_EXPORT TABULEX MAKE_SAMPLE_BID
 """
+import json
 import os
 import re
 import shutil
@@ -30,21 +31,9 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import report_layout_check as layout  # noqa: E402
 import report_set_check as sets  # noqa: E402
+from batch_export_support import check, finish, run_tool, user_env  # noqa: E402
 
 batch_export, tabulex, make_sample = sys.argv[1:4]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAILED:", what)
-    return ok
-
-
-def run(args, env):
-    result = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    return result.returncode, result.stdout.decode("utf-8", "replace")
 
 
 def planted_pdf(path):
@@ -85,7 +74,6 @@ def outline_reports(pdf):
     """The reports of the outline in page order, each as (first page, title, number of its
     document in the outline's order: the project, each single project, its unit projects), and
     the page count."""
-    import json
     data = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=outlines", "--json-key=pages", pdf],
                                      check=True, stdout=subprocess.PIPE).stdout)
     page_of = {p["object"]: n for n, p in enumerate(data["pages"], 1)}
@@ -139,11 +127,7 @@ def framed_text(words, rules):
 
 work = tempfile.mkdtemp(prefix="report-layout-test-")
 try:
-    env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-    for name in ("CONFIG", "DATA", "STATE", "CACHE"):
-        env["XDG_%s_HOME" % name] = os.path.join(work, name.lower())
-    env["QT_QPA_PLATFORM"] = "offscreen"
-    env["LUMTREX_VIRTUAL_PRINTER"] = "1"
+    env = user_env(work, "user")
 
     # The checker sees each kind of fault, and none on a clean page.
     planted = os.path.join(work, "planted.pdf")
@@ -160,13 +144,16 @@ try:
 
     for code in range(1, 9):
         bid = os.path.join(work, "long%d.ZWQ" % code)
-        rc, out = run([make_sample, "--seed", "5", "--data-type", str(code), "--long-texts", "--twin-units", bid], env)
-        if not check(rc == 0, "make_sample_bid --data-type %d: %s" % (code, out)):
+        rc, out, err = run_tool(make_sample, "--seed", "5", "--data-type", str(code), "--long-texts", "--twin-units", bid,
+                                env=env)
+        check(rc == 0, "make_sample_bid --data-type %d: %s" % (code, out + err))
+        if rc != 0:
             continue
         out_dir = os.path.join(work, "out%d" % code)
-        rc, out = run([batch_export, bid, "--set", out_dir, "--tabulex", tabulex], env)
+        rc, out, err = run_tool(batch_export, bid, "--set", out_dir, "--tabulex", tabulex, env=env)
         pdf = os.path.join(out_dir, "报表.pdf")
-        if not check(rc == 0 and os.path.isfile(pdf), "batch_export --set of data type %d exits 0: %s" % (code, out[-2000:])):
+        check(rc == 0 and os.path.isfile(pdf), "batch_export --set of data type %d exits 0: %s" % (code, (out + err)[-2000:]))
+        if rc != 0 or not os.path.isfile(pdf):
             continue
         where = "data type %d" % code
         faults = layout.check_pdf(pdf)
@@ -226,5 +213,4 @@ try:
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
-print("all checks passed" if not failures else "%d checks failed" % len(failures))
-sys.exit(1 if failures else 0)
+finish()
