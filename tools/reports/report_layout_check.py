@@ -17,6 +17,7 @@ checks that
 Prints one line per fault (at most 40 a file, then how many more) and exits 1 when there is one.
 """
 import base64
+import html
 import json
 import re
 import subprocess
@@ -42,7 +43,7 @@ def page_words(pdf):
     pages = []
     for page in re.finditer(r'<page width="([\d.]+)" height="([\d.]+)">(.*?)</page>', out, re.S):
         words = [Word(float(m.group(1)), float(m.group(2)), float(m.group(3)), float(m.group(4)),
-                      m.group(5).replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">"))
+                      html.unescape(m.group(5)))
                  for m in re.finditer(r'<word xMin="([\d.-]+)" yMin="([\d.-]+)" xMax="([\d.-]+)" yMax="([\d.-]+)">'
                                       r'([^<]*)</word>', page.group(3))]
         pages.append((float(page.group(1)), float(page.group(2)), words))
