@@ -102,6 +102,7 @@ TPreviewModel::~TPreviewModel() = default;
 
 void TPreviewModel::SetTable(TPrintTableBase* table) {
   FTable = table;
+  FNote.clear();
   FLayoutValid = false;
   FPrintSucess = true;
   if (table) {
@@ -242,7 +243,8 @@ std::optional<std::pair<int32_t, int32_t>> TPreviewModel::BoxPage(int32_t tag) c
 
 std::string TPreviewModel::StatusText() const {
   if (!FTable) return kNoReportToPreview;
-  return "打印预览第 " + std::to_string(FPage) + " 页，共 " + std::to_string(FPageCount) + " 页";
+  return "打印预览第 " + std::to_string(FPage) + " 页，共 " + std::to_string(FPageCount) + " 页" +
+         (FNote.empty() ? "" : "　" + FNote);
 }
 
 // -- Drawing ------------------------------------------------------------------------------------

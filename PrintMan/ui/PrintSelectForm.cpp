@@ -28,6 +28,7 @@
 #include "PrintMan/batch/BatchRunner.h"
 #include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/service/PrintLaunchers.h"
+#include "PrintMan/sources/PrintDataSource.h"
 #include "PrintMan/tree/PrintRptsTbl.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "PrintMan/ui/BatchSmallDlgs.h"
@@ -600,6 +601,9 @@ void TPrintSelect::PreviewCurrent() {
         form->FOwnerHandle = this;
         form->ReportHost().Forward = this;
         form->TBPrnDef->hide();
+        // A report whose data the data-source library cannot give previews without it: the
+        // status line says why, as the export's word does.
+        form->SetNote(DataSourceNote(batchRow));
       }
       FMyPreViewTbl->ShowTableOption();
       // Each report opens with its whole page in the pane, portrait or landscape.
@@ -613,6 +617,15 @@ void TPrintSelect::PreviewCurrent() {
   RefreshButtons();
   TPreViewForm* form = FMyPreViewTbl->Form();
   RefreshPageButtons(PrintTbl() && form ? std::max(form->Model().Page(), 1) : 0);
+}
+
+std::string TPrintSelect::DataSourceNote(const TBatchRow& row) {
+  if (row.FileNameEx.empty() || !row.PrintDef.empty()) return {};
+  const std::shared_ptr<const TPrintEnv> env = PrintEnvFromStores();
+  std::string function, library;
+  if (!TemplateFaultOf(*env, row.FileNameEx, &function).Reason.empty() || function.empty()) return {};
+  const std::string why = printman::DataSourceLibraryFault(*env, function, library);
+  return why.empty() ? std::string() : kMsgPreviewNoData + library + "（" + why + "）";
 }
 
 bool TPrintSelect::TellUnreadableTemplate(const TBatchRow& row) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/core/services/LogServer.h"
+#include "base/core/settings/SysIni.h"
 #include "platform/Exception.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ComRegistry.h"
@@ -41,6 +42,14 @@ std::string_view HeadChars(std::string_view text, size_t chars) {
 
 }  // namespace
 
+void RegisterServerForRun(const std::string& library, int systemError) {
+  const std::string file = platform::com::UserRegistrationFile();
+  const std::string why = systemError ? SystemReason(systemError) : "写入失败";
+  platform::com::RegisterClassForProcess({*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID, library});
+  TLogUtils::Warn("", "Excel", "注册文件 " + file + " 不能写入（" + why + "），本次运行使用 " + library);
+  ReportUnwritableStore(file, why);
+}
+
 bool RegisterShippedServer(const std::string& library) {
   static const CLSID clsid = *platform::StringToGuid(kExcelFileClsid);
   std::optional<platform::com::TClassRegistration> known = platform::com::FindClassByClsid(clsid);
@@ -50,10 +59,17 @@ bool RegisterShippedServer(const std::string& library) {
     TLogUtils::Error("", "Excel", "Tabulex 未注册，也未找到随程序安装的 " + library);
     return false;
   }
-  HRESULT hr = platform::com::RegisterServerLibrary(library);
-  if (FAILED(hr)) {
+  errno = 0;
+  const HRESULT hr = platform::com::RegisterServerLibrary(library);
+  const int error = errno;
+  if (hr == CO_E_DLLNOTFOUND || hr == CO_E_ERRORINDLL) {
     TLogUtils::Error("", "Excel", "注册 " + library + " 失败 (" + HexCode(hr) + ")");
     return false;
+  }
+  // The library loads, its registration file cannot be written: the run registers it itself.
+  if (FAILED(hr)) {
+    RegisterServerForRun(library, error);
+    return true;
   }
   TLogUtils::Warn("", "Excel",
                   known ? "Tabulex 的注册所指的 " + known->Library + " 不存在，已改为注册 " + library

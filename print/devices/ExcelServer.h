@@ -36,8 +36,17 @@ struct BExcelServerSetup {
 // Registers `library` (the spreadsheet server that ships with the program) for the user by its
 // DllRegisterServer when no registration of the ExcelFile class exists or the registered
 // library file is missing, and logs that it did; a registration naming another existing library
-// is left alone. True when a usable registration exists afterwards.
+// is left alone. Where the user's registration file cannot be written, the library is
+// registered for the run (RegisterServerForRun). True when a usable registration exists
+// afterwards.
 bool RegisterShippedServer(const std::string& library);
+
+// Registers the spreadsheet server `library` for the rest of the run, in place of the user's
+// registration file, which could not be written for the system's reason `systemError` (a
+// settings folder that is read-only or full): the log says so and the user is told once, as of
+// a settings store that cannot be written (ReportUnwritableStore). Workbooks are made all the
+// same.
+void RegisterServerForRun(const std::string& library, int systemError);
 
 // A new ExcelFile object of the registered class, as IExcelFile. Raises Exception `failure`
 // when the class is not registered, its library cannot be loaded or the object lacks the

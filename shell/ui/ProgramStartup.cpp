@@ -70,6 +70,7 @@ void UnbindProgramWindow(TBindings& bindings) {
 // The program's start-up, in order: every module's registrations and Qt side (in the order of
 // the layers), the shell's modules, then the program body up to the shown main window.
 const TStartupStep kProgramStartup[] = {
+    kSignalsStep,
     kMemoryStep,
     kMacroStep,
     kDocStep,

@@ -188,10 +188,11 @@ int main(int argc, char** argv) {
     RunStartup(kBatchExportStartup);
     auto unbind = platform::ScopeExit([] { Bindings().Unbind<BMainThreadDispatcher>(); });
     if (!tabulex.empty()) {
-      // Registers the spreadsheet server library for the user, as its installation does.
+      // Registers the spreadsheet server library for the user, as its installation does; for
+      // this run only, and said once, when the user's registration file cannot be written.
       platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID, tabulex};
       if (!platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry))
-        throw std::runtime_error("cannot register " + tabulex);
+        excel_server::RegisterServerForRun(tabulex, errno);
     }
     TSjDoc set;
     set.SetTableSettings(ProcessTableSettings());  // as the program's window hands them

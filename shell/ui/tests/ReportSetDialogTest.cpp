@@ -1159,10 +1159,11 @@ protected:
     timer->start(10);
   }
   // Clicks `button` with at most `room` bytes a file the process may write (0: no limit), as on
-  // a disk with that much room left.
+  // a disk with that much room left. The limit's signal stays as the program's start-up set it,
+  // as under `ulimit -f`: a program that did not ignore it would end here.
   static void ClickWithRoom(QAbstractButton* button, rlim_t room) {
     std::optional<testing_support::FileSizeLimit> full;
-    if (room > 0) full.emplace(room);
+    if (room > 0) full.emplace(room, testing_support::FileSizeLimit::SignalAsItIs);
     button->click();
   }
   // Answers the next file dialog with `file`, then records the text of the message box the
@@ -1365,10 +1366,10 @@ TEST_F(ExportFaultsDialogTest, APdfThatRunsOutOfRoomAfterItsPagesAreDrawnSaysWhy
       });
       EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf)));
     });
-    testing_support::FileSizeLimit full(old.size() - 1);
+    testing_support::FileSizeLimit full(old.size() - 1, testing_support::FileSizeLimit::SignalAsItIs);
     dialog.btnSavePDF->click();
   });
-  EXPECT_EQ(box, WithSystemReason("无法写入PDF文件" + pdf, EFBIG));
+  EXPECT_EQ(box, WithSystemReason("无法写入PDF文件：" + pdf, EFBIG));
   EXPECT_TRUE(testing_support::ReadTextFile(pdf) == old) << "the earlier PDF stays as it was";
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(Dir / "out")) names.push_back(entry.path().filename().string());
@@ -1454,7 +1455,7 @@ TEST_F(ExportFaultsDialogTest, APrintIntoAFileThatRunsOutOfRoomSaysWhyAndKeepsTh
     if (earlier) testing_support::WriteTextFile(file, old);
     told = printIntoFile(old.size() - 1);
     ASSERT_FALSE(told.empty());
-    EXPECT_EQ(told.back(), WithSystemReason("无法写入PDF文件" + file, EFBIG)) << testing::PrintToString(told);
+    EXPECT_EQ(told.back(), WithSystemReason("无法写入PDF文件：" + file, EFBIG)) << testing::PrintToString(told);
     for (const std::string& text : told)
       EXPECT_EQ(text.find(printman::kMsgPrintedToFile), std::string::npos) << "no word of success: " << text;
     std::vector<std::string> names;
