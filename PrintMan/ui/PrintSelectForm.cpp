@@ -601,14 +601,14 @@ void TPrintSelect::PreviewCurrent() {
         form->FOwnerHandle = this;
         form->ReportHost().Forward = this;
         form->TBPrnDef->hide();
-        // A report whose data the data-source library cannot give previews without it: the
-        // status line says why, as the export's word does.
-        form->SetNote(DataSourceNote(batchRow));
       }
       FMyPreViewTbl->ShowTableOption();
       // Each report opens with its whole page in the pane, portrait or landscape.
       if (TPreViewForm* form = FMyPreViewTbl->Form(); form && isVisible()) form->FitPageToPane();
     }
+    // A report whose data the data-source library cannot give previews without it, or not at
+    // all: the status line says why, as the export's word does.
+    if (TPreViewForm* form = FMyPreViewTbl->Form()) form->SetNote(DataSourceNote(batchRow));
   } catch (const std::exception& e) {
     FMyPreViewTbl->SetTable(nullptr);
     FPrintTbl.reset();
