@@ -1755,43 +1755,47 @@ TEST_F(DamagedUnitFileTest, IsToldByNameWhenTheFileOpens) {
   ASSERT_NE(Window->ActiveForm(), nullptr) << "the project opens with what could be read";
 }
 
-// The unit projects' document template of the installation cut in half: told with its name and
-// reason when the file opens, once; the project opens without unit projects.
-class DamagedTemplateTest : public DamagedPartsTest {
+// A document template of the installation (Template()) cut in half: told with its name and
+// reason when the file opens, once; the project opens without the documents it makes.
+class CutTemplateTest : public DamagedPartsTest {
 protected:
+  virtual std::string Template() const = 0;
   void Damage(const std::string& sys) override {
-    Overwrite(sys + "单位工程.MBDX", [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); });
+    Overwrite(sys + Template(), [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); });
+  }
+  // The open's one box names the template and says why; it ends saying what went without it.
+  void ExpectTheTemplateToldOnce(const std::string& without) {
+    StopWatchingBoxes();
+    ASSERT_EQ(OpenBoxes.size(), 1u) << ::testing::PrintToString(OpenBoxes);
+    const std::string told = "提示: 文档模板“" + Sys + Template() + "”不能读取（";
+    EXPECT_EQ(OpenBoxes[0].substr(0, told.size()), told) << OpenBoxes[0];
+    EXPECT_TRUE(OpenBoxes[0].ends_with("），" + without + "没有装入数据！")) << OpenBoxes[0];
+    ASSERT_NE(Window->ActiveForm(), nullptr);
   }
 };
 
-TEST_F(DamagedTemplateTest, IsToldWithItsNameAndReasonWhenTheFileOpens) {
-  StopWatchingBoxes();
-  ASSERT_EQ(OpenBoxes.size(), 1u) << ::testing::PrintToString(OpenBoxes);
-  const std::string told = "提示: 文档模板“" + Sys + "单位工程.MBDX”不能读取（";
-  EXPECT_EQ(OpenBoxes[0].substr(0, told.size()), told) << OpenBoxes[0];
-  EXPECT_TRUE(OpenBoxes[0].ends_with("），单位工程没有装入数据！")) << OpenBoxes[0];
-  ASSERT_NE(Window->ActiveForm(), nullptr);
-}
+// The unit projects' template: the project opens without unit projects.
+class DamagedTemplateTest : public CutTemplateTest {
+protected:
+  std::string Template() const override { return "单位工程.MBDX"; }
+};
+
+TEST_F(DamagedTemplateTest, IsToldWithItsNameAndReasonWhenTheFileOpens) { ExpectTheTemplateToldOnce("单位工程"); }
 
 TEST_F(DamagedTemplateTest, AnExportOfTheProjectAfterItAddsNothing) {
   StopWatchingBoxes();
   ExpectAnExportAddsNothing(Dir / "out/报表.pdf", "建设项目", {"建设项目招标控制价汇总表"});
 }
 
-// The project's document template of the installation cut in half: the single and unit projects
-// open, and their reports are exported without a word beyond the open's.
-class DamagedProjectTemplateTest : public DamagedPartsTest {
+// The project's template: the single and unit projects open, and their reports are exported
+// without a word beyond the open's.
+class DamagedProjectTemplateTest : public CutTemplateTest {
 protected:
-  void Damage(const std::string& sys) override {
-    Overwrite(sys + "工程总项目.MBDX", [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); });
-  }
+  std::string Template() const override { return "工程总项目.MBDX"; }
 };
 
 TEST_F(DamagedProjectTemplateTest, IsToldOnceAndAnExportAfterItAddsNothing) {
-  StopWatchingBoxes();
-  ASSERT_EQ(OpenBoxes.size(), 1u) << ::testing::PrintToString(OpenBoxes);
-  const std::string told = "提示: 文档模板“" + Sys + "工程总项目.MBDX”不能读取（";
-  EXPECT_EQ(OpenBoxes[0].substr(0, told.size()), told) << OpenBoxes[0];
+  ExpectTheTemplateToldOnce("建设项目");
   ExpectAnExportAddsNothing(Dir / "out/报表.pdf", "单位工程",
                             {"单位工程招标控制价汇总表", "分部分项工程和单价措施项目清单与计价表"});
 }
