@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "base/core/services/LogServer.h"
-#include "base/core/settings/SysIni.h"
 #include "platform/Exception.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ComRegistry.h"
@@ -42,15 +41,15 @@ std::string_view HeadChars(std::string_view text, size_t chars) {
 
 }  // namespace
 
-void RegisterServerForRun(const std::string& library, int systemError) {
+void RegisterServerForRun(const std::string& library, int systemError, const TRegisteredForRun& told) {
   const std::string file = platform::com::UserRegistrationFile();
   const std::string why = systemError ? SystemReason(systemError) : "写入失败";
   platform::com::RegisterClassForProcess({*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID, library});
   TLogUtils::Warn("", "Excel", "注册文件 " + file + " 不能写入（" + why + "），本次运行使用 " + library);
-  ReportUnwritableStore(file, why);
+  if (told) told(file, why);
 }
 
-bool RegisterShippedServer(const std::string& library) {
+bool RegisterShippedServer(const std::string& library, const TRegisteredForRun& told) {
   static const CLSID clsid = *platform::StringToGuid(kExcelFileClsid);
   std::optional<platform::com::TClassRegistration> known = platform::com::FindClassByClsid(clsid);
   std::error_code ec;
@@ -68,7 +67,7 @@ bool RegisterShippedServer(const std::string& library) {
   }
   // The library loads, its registration file cannot be written: the run registers it itself.
   if (FAILED(hr)) {
-    RegisterServerForRun(library, error);
+    RegisterServerForRun(library, error, told);
     return true;
   }
   TLogUtils::Warn("", "Excel",

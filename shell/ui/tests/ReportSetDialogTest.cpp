@@ -1560,6 +1560,9 @@ TEST_F(ExportFaultsDialogTest, APrintIntoAFileOnANearlyFullDiskSaysWhichFileAndW
 // reports writes the workbook all the same, the server registered for the run; the user hears
 // once, naming the registration file and the system's reason, that it could not be saved.
 TEST_F(ExportFaultsDialogTest, AWorkbookIsExportedWhenTheSettingsFolderCannotBeWritten) {
+  std::string why;
+  if (!platform::com::IsTrustedFile(install_paths::TabulexLibrary(platform::ProgramFolder()), why))
+    GTEST_SKIP() << "the spreadsheet server " << why << " here";  // a user's namespace sees the build as nobody's
   SmallDisk disk;
   const struct {
     const char* Name;
@@ -1577,15 +1580,7 @@ TEST_F(ExportFaultsDialogTest, AWorkbookIsExportedWhenTheSettingsFolderCannotBeW
     fs::create_directories(velmoran);
     const std::string registration = velmoran + "/ComClasses.ini";
     ASSERT_FALSE(fs::exists(registration));
-    if (full) {
-      std::string why;
-      if (!platform::com::IsTrustedFile(install_paths::TabulexLibrary(platform::ProgramFolder()), why)) {
-        // A user's namespace sees the build's files as nobody's, whose library is not loaded.
-        std::cout << "the spreadsheet server " << why << " here: the full case is left out\n";
-        continue;
-      }
-      disk.LeaveRoom(0);
-    }
+    if (full) disk.LeaveRoom(0);
     std::optional<testing_support::ReadOnlyFolder> locked;
     if (!full) {
       locked.emplace(velmoran);
@@ -1612,7 +1607,7 @@ TEST_F(ExportFaultsDialogTest, AWorkbookIsExportedWhenTheSettingsFolderCannotBeW
       return std::count_if(boxes.Texts.begin(), boxes.Texts.end(),
                            [&](const std::string& t) { return t.starts_with(head) && t.ends_with(tail); });
     };
-    QTest::qWaitFor([&] { return notices() > 0; }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices() > 0; }, 10000)) << testing::PrintToString(boxes.Texts);
     EXPECT_EQ(notices(), 1) << testing::PrintToString(boxes.Texts);
     EXPECT_EQ(boxes.Texts.size(), 2u) << testing::PrintToString(boxes.Texts);
     EXPECT_EQ(std::count_if(boxes.Texts.begin(), boxes.Texts.end(),
