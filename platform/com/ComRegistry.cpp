@@ -197,7 +197,8 @@ std::optional<TClassRegistration> FindClassByProgID(std::string_view progId) {
 void RegisterClassForProcess(const TClassRegistration& entry) {
   const std::string user = UserRegistrationFile();
   std::lock_guard<std::mutex> guard(gProcessClassesLock);
-  std::erase_if(gProcessClasses, [&](const auto& known) { return known.first == user && known.second.Clsid == entry.Clsid; });
+  std::erase_if(gProcessClasses,
+                [&](const auto& known) { return known.first == user && known.second.Clsid == entry.Clsid; });
   gProcessClasses.emplace_back(user, entry);
 }
 
