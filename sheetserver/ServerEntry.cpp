@@ -96,7 +96,8 @@ LUMTREX_COM_EXPORT HRESULT DllCanUnloadNow() {
   return TExcelFile::LiveObjects() == 0 && gLocks.load() == 0 ? S_OK : S_FALSE;
 }
 
-// Registers ExcelFile with this library's path in the user's registration file.
+// Registers ExcelFile with this library's path in the user's registration file. When the file
+// cannot be written, errno tells why (as after a failed system call) for the caller's message.
 LUMTREX_COM_EXPORT HRESULT DllRegisterServer() {
   EnsureStarted();
   try {

@@ -7,10 +7,12 @@
 
 #include "startup/Startup.h"
 
-// The steps: memory (the working sets are kept), macro (the COM layer's log lines go to the
+// The steps: signals (a write past the file size limit fails instead of ending the process),
+// memory (the working sets are kept), macro (the COM layer's log lines go to the
 // program's log), doc (document classes, storages, the data saver, the user's identity, the
 // clipboard count of the tables), tables (table pages), biddata (bid records, tables, the data
 // dictionary).
+extern const TStartupStep kSignalsStep;
 extern const TStartupStep kMemoryStep;
 extern const TStartupStep kMacroStep;
 extern const TStartupStep kDocStep;

@@ -52,19 +52,24 @@ inline int RunPython(const std::string& script, const std::vector<std::string>& 
 }
 
 // While it lives, no file of this process may grow past `bytes` (writes fail with EFBIG, the
-// way they fail on a full disk); also binds root, which read-only folders do not.
+// way they fail on a full disk); also binds root, which read-only folders do not. The limit's
+// signal, which ends a process, is ignored while it lives; with `SignalAsItIs`, it is left as
+// the process set it, as `ulimit -f` leaves it for a program (the program's own start-up ignores
+// it: a test of the program checks that so).
 class FileSizeLimit {
 public:
-  explicit FileSizeLimit(rlim_t bytes) {
+  enum TSignal { IgnoreSignal, SignalAsItIs };
+  explicit FileSizeLimit(rlim_t bytes, TSignal signal = IgnoreSignal) {
     ::getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    FRestore = signal == IgnoreSignal;
+    if (FRestore) FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit = FOld;
     limit.rlim_cur = bytes;
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
   ~FileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldHandler);
+    if (FRestore) std::signal(SIGXFSZ, FOldHandler);
   }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
@@ -72,6 +77,7 @@ public:
 private:
   rlimit FOld{};
   void (*FOldHandler)(int) = nullptr;
+  bool FRestore = false;
 };
 
 // While it lives, `folder` and the files in it (not below) are read-only, as a settings folder

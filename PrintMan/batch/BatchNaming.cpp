@@ -306,8 +306,9 @@ std::string TBatchNaming::ReportFolder(const std::string& base, const TBatchRow&
     FHistDir = folder;
   }
   CheckInside(root, folder);
-  if (!fs::is_directory(folder) && !platform::ForceDirectories(folder))
-    throw Exception("不能创建文件夹" + folder);
+  if (fs::is_directory(folder)) return folder;
+  if (const int error = platform::MakeFolder(folder))
+    throw Exception(WithSystemReason("不能创建文件夹：" + folder, error));
   return folder;
 }
 

@@ -102,6 +102,7 @@ TPreviewModel::~TPreviewModel() = default;
 
 void TPreviewModel::SetTable(TPrintTableBase* table) {
   FTable = table;
+  FNote.clear();
   FLayoutValid = false;
   FPrintSucess = true;
   if (table) {
@@ -241,8 +242,9 @@ std::optional<std::pair<int32_t, int32_t>> TPreviewModel::BoxPage(int32_t tag) c
 }
 
 std::string TPreviewModel::StatusText() const {
-  if (!FTable) return kNoReportToPreview;
-  return "打印预览第 " + std::to_string(FPage) + " 页，共 " + std::to_string(FPageCount) + " 页";
+  if (!FTable) return FNote.empty() ? kNoReportToPreview : FNote;
+  return "打印预览第 " + std::to_string(FPage) + " 页，共 " + std::to_string(FPageCount) + " 页" +
+         (FNote.empty() ? "" : "　" + FNote);
 }
 
 // -- Drawing ------------------------------------------------------------------------------------
@@ -272,6 +274,28 @@ QImage TPreviewModel::RenderPage(int32_t page, int32_t subPage, int32_t w, int32
     } catch (const std::exception&) {
       FPrintSucess = false;
     }
+  }
+  // Without a table the empty page says why there is none (the note), where nothing else is.
+  if (!FTable && !FNote.empty()) {
+    const TFont old = canvas.Font();
+    canvas.Font().Height = -std::clamp(w / 36, 12, 24);
+    const int margin = w / 12;
+    TRect r{margin, h / 8, w - margin, h - h / 8};
+    // A path, which the lines keep whole as a code, breaks after a slash where it is too wide.
+    std::string shown, line;
+    for (size_t from = 0; from < FNote.size();) {
+      const size_t slash = FNote.find('/', from);
+      const size_t to = slash == std::string::npos ? FNote.size() : slash + 1;
+      const std::string_view piece = std::string_view(FNote).substr(from, to - from);
+      if (!line.empty() && canvas.TextWidth(line + std::string(piece)) > r.Right - r.Left) {
+        shown += line + "\n";
+        line.clear();
+      }
+      line += piece;
+      from = to;
+    }
+    canvas.DrawText(shown + line, r, DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+    canvas.SetFont(old);
   }
   if (FTable && !FPrintSucess) {
     canvas.Brush().Color = clWhite;

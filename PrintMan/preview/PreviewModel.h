@@ -128,8 +128,14 @@ public:
   // Page and sub-page of box `tag` of the grid (counted from the current page), or none past
   // the last page.
   std::optional<std::pair<int32_t, int32_t>> BoxPage(int32_t tag) const;
-  // "打印预览第 N 页，共 M 页", or "无可预览的报表" without a table.
+  // "打印预览第 N 页，共 M 页" and the note, when there is one; without a table the note, else
+  // "无可预览的报表".
   std::string StatusText() const;
+  // A word on the report the status line gives after the page count, or in place of the pages
+  // when there is no table, when the empty page shows it too (why the report shows no data); a
+  // new table (SetTable) has none.
+  void SetNote(std::string note) { FNote = std::move(note); }
+  const std::string& Note() const noexcept { return FNote; }
 
   // -- Drawing ------------------------------------------------------------------------------
   // Page `page`, sub-page `subPage` drawn into a white image of w x h at the layout's
@@ -185,6 +191,7 @@ private:
   std::shared_ptr<const TPrintEnv> Env() const { return PrintEnvNow ? PrintEnvNow() : DefaultPrintEnv(); }
 
   TPrintTableBase* FTable = nullptr;
+  std::string FNote;
   ComPtr<IPrintDevice> FPrinter;
   double FPrate = 1.0;
   int32_t FPageCount = 0;

@@ -447,17 +447,18 @@ void TDesignReport::ScanDir(const std::string& Path, int32_t OwnerType, int32_t 
   const auto found = platform::FindFileNoCase(Path, kPrintReportsDefFile);
   const std::string shipped = found ? found->string() : IncludeBackslash(Path) + kPrintReportsDefFile;
   const std::string inUse = ReportFileInUse(shipped);
-  auto read = [&items](const std::string& file) -> std::string {
+  auto read = [](TReportItems& into, const std::string& file) -> std::string {
     try {
       std::error_code ec;
-      if (std::filesystem::is_regular_file(file, ec)) LoadReportList(items, file);
+      if (std::filesystem::is_regular_file(file, ec)) LoadReportList(into, file);
       return {};
     } catch (const std::exception& e) {
-      items.ClearItems();
+      into.ClearItems();
       return FailureReason(e);
     }
   };
-  std::string why = read(inUse);
+  std::string why = read(items, inUse);
+  bool shippedRead = inUse == shipped;  // `items` holds the shipped list
   if (inUse != shipped) {
     // The program never saves an empty order: a copy that lists nothing lost its content.
     if (why.empty() && items.Count() == 0) why = EReadError().what();
@@ -465,7 +466,8 @@ void TDesignReport::ScanDir(const std::string& Path, int32_t OwnerType, int32_t 
     if (!why.empty()) {
       FDamaged.push_back({inUse, shipped, why});
       TLogUtils::Warn("", "报表目录", "用户副本不能读取: " + inUse + "（" + why + "）");
-      why = read(shipped);
+      why = read(items, shipped);
+      shippedRead = true;
     }
   }
   if (!why.empty()) FUnreadableLists.push_back({shipped, std::string(), why});
@@ -478,7 +480,9 @@ void TDesignReport::ScanDir(const std::string& Path, int32_t OwnerType, int32_t 
   };
 
   FMaxDeep = std::max(FMaxDeep, Level);
+  std::unordered_set<std::string> present;  // the folder's entries, ASCII letters in upper case
   for (const TDirEntry& entry : ReadFolder(Path)) {
+    present.insert(UpperCaseAscii(entry.Name));
     if (entry.IsFolder) {
       const std::string folder = Path + entry.Name + "/";
       TCacheRec* rec = AppendFolder(folder, entry.Name, OwnerType, Level);
@@ -489,6 +493,19 @@ void TDesignReport::ScanDir(const std::string& Path, int32_t OwnerType, int32_t 
     if (TemplateTypeOfFile(entry.Name) == rptNone) continue;
     TCacheRec* rec = AppendTemplate(Path + entry.Name, entry.HasStat ? &entry.Stat : nullptr, OwnerType, Level);
     rec->OrderKey = orderKeyOf(rec->ReportName);
+  }
+
+  // A report the shipped list names whose template the installation lacks is told as a damaged
+  // installation file is. The shipped list counts, not the user's order: a copy saved before
+  // an installation dropped a report still names it.
+  if (OwnerType == kOwnerSystem) {
+    TReportItems shippedItems;
+    if (!shippedRead) read(shippedItems, shipped);
+    const TReportItems& listed = shippedRead ? items : shippedItems;
+    for (int32_t i = 0; i < listed.Count(); ++i)
+      if (const TReportItem& item = *listed.Item(i); item.PrintDef.empty() && !item.ReportFile.empty() &&
+                                                     !present.contains(UpperCaseAscii(item.ReportFile)))
+        FUnreadableLists.push_back({Path + item.ReportFile, std::string(), kMissingFile});
   }
 
   // Function reports and separators at their list positions. Items with the same caption and

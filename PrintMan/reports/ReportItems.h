@@ -46,11 +46,15 @@ inline constexpr const char* kPrintReportsDefFile = "PrintReportsDef.xml";
 // not read: the file read (the user's copy of a shipped list when there is one), the shipped list
 // that copy stands in for ("" when File is the shipped list itself) and why. The folder is listed
 // by its templates' names then, without the function reports and separators the list names.
+// A template that a shipped list names and the installation lacks is kept the same way: File
+// is the template's path, Shipped "", Reason kMissingFile.
 struct TUnreadableReportList {
   std::string File;
   std::string Shipped;
   std::string Reason;
 };
+// Why an installation file that should be there cannot be read.
+inline constexpr const char* kMissingFile = "文件不存在";
 // The caption of a separator entry.
 inline constexpr const char* kSplitCaption = "-";
 // A page line text that the batch leaves undefined: the print table keeps its own line.

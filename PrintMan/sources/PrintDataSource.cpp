@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "base/core/records/DataPacket.h"
 #include "base/core/text/NumberHelpers.h"
@@ -143,7 +144,7 @@ std::string DataSourceLibraryFault(const TPrintEnv& env, std::string_view funNam
   if (env.SystemDir.empty()) return {};
   const std::string mac = SystemFile(env.SystemDir, kPrintSourceMac);
   file = FileExists(mac) ? mac : SystemFile(env.SystemDir, kPrintSourceMas);
-  if (!FileExists(file)) return "文件不存在";
+  if (!FileExists(file)) return kMissingFile;
   // Compiled (or taken from the cache) as a data source's engine loads it.
   std::unique_ptr<TObjDebugMacro> host = TObjDebugMacro::CreateHost(env.MacroHost);
   host->CreateDefaultMacro();

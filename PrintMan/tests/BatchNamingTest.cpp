@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "PrintMan/batch/BatchNaming.h"
 #include "doc/model/Doc.h"
@@ -200,6 +201,22 @@ TEST_F(BatchNaming, FoldersAndFilesOfPerReportMode) {
   EXPECT_EQ(FNaming.ReportFileName(f1, Row(unit1, "封面")), f1 + "封面_2.Xls");
   EXPECT_EQ(FNaming.ReportFileName(f1, Row(unit1, "工程 概况")), f1 + "工程概况.Xls");
   EXPECT_EQ(FNaming.ReportFileName(f1, Row(unit1, "表1.1")), f1 + "表1.1.Xls");
+}
+
+// A document's folder that cannot be made (a file stands where its single project's folder
+// belongs, which stops root too): the failure names the folder and gives the system's reason.
+TEST_F(BatchNaming, AFolderThatCannotBeMadeIsToldWithItsReason) {
+  AddDoc("工程", 0);
+  AddDoc("A区", 1);
+  TDoc* unit = AddDoc("1号楼", 2);
+  const std::string base = FFolder.Path() + "/";
+  std::ofstream(base + "A区") << "a file";
+  try {
+    FNaming.ReportFolder(base, Row(unit, "封面"));
+    ADD_FAILURE() << "made";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "不能创建文件夹：" + base + "A区/1号楼/（不是目录）");
+  }
 }
 
 TEST_F(BatchNaming, HostileNamesStayInsideTheBaseFolder) {

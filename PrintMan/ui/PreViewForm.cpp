@@ -491,6 +491,12 @@ void TPreViewForm::SetReport(const std::string& templateFile, const TPrintDataNo
   FReport.SetReport(templateFile, data, doc);
 }
 
+void TPreViewForm::SetNote(const std::string& note) {
+  FModel.SetNote(note);
+  Status->setToolTip(Q(note));
+  UpdateButtons();
+}
+
 bool TPreViewForm::ShowTableOption() {
   const bool shown = FReport.ShowTableOption(*FOptionTbl);
   OptionPanel->setVisible(shown);

@@ -129,6 +129,10 @@ public:
   void SetPreviewTable(TPreviewTbl* table) { FTable = table; }
   // The report of a user-defined report table: template file, print data and document.
   void SetReport(const std::string& templateFile, const TPrintDataNode& data, TDoc* doc);
+  // A word on the report (why it shows no data) in the status line, beside the page count, and
+  // on the empty page when there is no table: where it covers nothing of a page or of the
+  // dialog; the next table has none.
+  void SetNote(const std::string& note);
   // Shows the option panel of a user-defined report; whether shown.
   bool ShowTableOption();
   // Lays out again (keeping the table's layout unless it must be redone).

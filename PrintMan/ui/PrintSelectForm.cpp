@@ -28,6 +28,7 @@
 #include "PrintMan/batch/BatchRunner.h"
 #include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/service/PrintLaunchers.h"
+#include "PrintMan/sources/PrintDataSource.h"
 #include "PrintMan/tree/PrintRptsTbl.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "PrintMan/ui/BatchSmallDlgs.h"
@@ -605,6 +606,9 @@ void TPrintSelect::PreviewCurrent() {
       // Each report opens with its whole page in the pane, portrait or landscape.
       if (TPreViewForm* form = FMyPreViewTbl->Form(); form && isVisible()) form->FitPageToPane();
     }
+    // A report whose data the data-source library cannot give previews without it, or not at
+    // all: the status line says why, as the export's word does.
+    if (TPreViewForm* form = FMyPreViewTbl->Form()) form->SetNote(DataSourceNote(batchRow));
   } catch (const std::exception& e) {
     FMyPreViewTbl->SetTable(nullptr);
     FPrintTbl.reset();
@@ -613,6 +617,15 @@ void TPrintSelect::PreviewCurrent() {
   RefreshButtons();
   TPreViewForm* form = FMyPreViewTbl->Form();
   RefreshPageButtons(PrintTbl() && form ? std::max(form->Model().Page(), 1) : 0);
+}
+
+std::string TPrintSelect::DataSourceNote(const TBatchRow& row) {
+  if (row.FileNameEx.empty() || !row.PrintDef.empty()) return {};
+  const std::shared_ptr<const TPrintEnv> env = PrintEnvFromStores();
+  std::string function, library;
+  if (!TemplateFaultOf(*env, row.FileNameEx, &function).Reason.empty() || function.empty()) return {};
+  const std::string why = printman::DataSourceLibraryFault(*env, function, library);
+  return why.empty() ? std::string() : kMsgPreviewNoData + library + "（" + why + "）";
 }
 
 bool TPrintSelect::TellUnreadableTemplate(const TBatchRow& row) {

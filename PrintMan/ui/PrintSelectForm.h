@@ -57,6 +57,9 @@ inline constexpr const char* kDamagedFilesKept = "关闭窗口时损坏的文件
 // A report whose template cannot be read, met in the preview (the template file and the reason
 // follow).
 inline constexpr const char* kMsgPreviewUnreadable = "报表的模板不能读取, 不能预览:\n";
+// A report whose data function the data-source library cannot serve, in the preview's status
+// line (the library and the reason follow).
+inline constexpr const char* kMsgPreviewNoData = "报表没有数据，数据源库不能读取：";
 
 class TPrintSelect : public QDialog, public IDocView, public IReportOptionOwner {
   Q_OBJECT
@@ -171,6 +174,9 @@ private:
   // answers whether a damaged user's copy was put aside on the user's word (the shipped
   // report can be previewed now).
   bool TellUnreadableTemplate(const TBatchRow& row);
+  // Why the row's report gets no data from the data-source library (kMsgPreviewNoData, the
+  // library and the reason); "" when it does or takes none from there.
+  static std::string DataSourceNote(const TBatchRow& row);
 
   std::unique_ptr<TPrintSelectModel> FModel;
   std::unique_ptr<TGroupListAdapter> FGroups;

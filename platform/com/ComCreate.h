@@ -24,8 +24,9 @@ HRESULT CoGetClassObject(const CLSID& clsid, const IID& iid, void** out) noexcep
 HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, const IID& iid, void** out) noexcept;
 
 // Loads a server library as for creating its objects (an absolute path to a trusted file) and
-// calls its DllRegisterServer: its result, or CO_E_DLLNOTFOUND when the library cannot be loaded
-// or is refused, CO_E_ERRORINDLL when it has no such entry point.
+// calls its DllRegisterServer: its result (errno as that entry left it), or CO_E_DLLNOTFOUND
+// when the library cannot be loaded or is refused, CO_E_ERRORINDLL when it has no such entry
+// point.
 HRESULT RegisterServerLibrary(const std::string& library) noexcept;
 
 // A new object by ProgID as IDispatch. Raises EComError with the code and a message naming

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <utility>
 
 #include "platform/com/ComHost_p.h"
 #include "platform/files/AppPaths.h"
@@ -79,9 +82,19 @@ std::string FormatRegistration(const std::vector<TClassRegistration>& entries) {
   return out;
 }
 
+// The process's own registrations, each with the user's file it stands in for.
+std::mutex gProcessClassesLock;
+std::vector<std::pair<std::string, TClassRegistration>> gProcessClasses;
+
 template <class Match>
 std::optional<TClassRegistration> FindClass(Match match) {
-  for (const std::string& path : {UserRegistrationFile(), MachineRegistrationFile()}) {
+  const std::string user = UserRegistrationFile();
+  {
+    std::lock_guard<std::mutex> guard(gProcessClassesLock);
+    for (const auto& [file, e] : gProcessClasses)
+      if (file == user && match(e)) return e;
+  }
+  for (const std::string& path : {user, MachineRegistrationFile()}) {
     std::optional<std::vector<TClassRegistration>> entries = ReadRegistrationFile(path);
     if (!entries) continue;
     for (TClassRegistration& e : *entries)
@@ -181,6 +194,14 @@ std::optional<TClassRegistration> FindClassByProgID(std::string_view progId) {
   return FindClass([&](const TClassRegistration& e) { return SameTextAscii(e.ProgID, progId); });
 }
 
+void RegisterClassForProcess(const TClassRegistration& entry) {
+  const std::string user = UserRegistrationFile();
+  std::lock_guard<std::mutex> guard(gProcessClassesLock);
+  std::erase_if(gProcessClasses,
+                [&](const auto& known) { return known.first == user && known.second.Clsid == entry.Clsid; });
+  gProcessClasses.emplace_back(user, entry);
+}
+
 bool WriteClassRegistration(const std::string& path, const TClassRegistration& entry) {
   std::vector<TClassRegistration> entries;
   if (std::optional<std::string> text = ReadWholeFile(path)) entries = ParseRegistration(*text, path);
@@ -192,7 +213,10 @@ bool WriteClassRegistration(const std::string& path, const TClassRegistration& e
     }
   }
   if (!replaced) entries.push_back(entry);
-  ForceDirectories(FolderOf(path));
+  if (const int error = MakeFolder(FolderOf(path))) {
+    errno = error;
+    return false;
+  }
   return WriteFileAtomic(path, FormatRegistration(entries), 0644);
 }
 

@@ -55,13 +55,21 @@ std::string MachineRegistrationFile();
 // missing, refused (logged) or malformed (logged).
 std::optional<std::vector<TClassRegistration>> ReadRegistrationFile(const std::string& path);
 
-// The registration of a class: the user's file first, then the machine's. nullopt when
-// neither registers it.
+// The registration of a class: the process's own (RegisterClassForProcess) first, then the
+// user's file, then the machine's. nullopt when none registers it.
 std::optional<TClassRegistration> FindClassByClsid(const CLSID& clsid);
 std::optional<TClassRegistration> FindClassByProgID(std::string_view progId);
 
+// Registers the class for the rest of this process, in place of the user's registration file
+// as it is now (UserRegistrationFile): for a program whose user's file cannot be written (a
+// settings folder that is read-only or full), the server it ships. It is found before the
+// files while the user's file is that one; its library is checked as any registered library is
+// when it is loaded.
+void RegisterClassForProcess(const TClassRegistration& entry);
+
 // Adds or replaces the class in the registration file at `path` (written aside and renamed,
-// mode 0644), keeping the others. False when the file cannot be read or written.
+// mode 0644), keeping the others, making its folder when missing. False when the file cannot
+// be read or written; errno then tells why, as after a failed system call.
 bool WriteClassRegistration(const std::string& path, const TClassRegistration& entry);
 // Removes the class; false when it was not registered there or the file cannot be written.
 bool RemoveClassRegistration(const std::string& path, const CLSID& clsid);

@@ -98,7 +98,8 @@ TEST(XmlDom, KeepsWhitespaceNodesAndReadsNestedText) {
 }
 
 // What a parse failure says, in the program's words: a text cut short (an element or a tag still
-// open where the text ends), an empty text, and what is wrong where, for text and for bytes.
+// open where the text ends), an empty text, and what is wrong where, for text and for bytes
+// (garbage that merely lacks a ">" among them).
 TEST(XmlDom, ParseErrorsSayWhatIsWrongAndWhere) {
   const struct {
     std::string Bytes;
@@ -110,6 +111,9 @@ TEST(XmlDom, ParseErrorsSayWhatIsWrongAndWhere) {
       {"<单位工程><分部分项清单 名称=\"土方", "XML数据不完整：在末尾中断"},
       {"<a><b></c></b></a>", "XML格式错误：起始标记与结束标记不匹配，在第9字节"},
       {"<a <<>> x</a>", "XML格式错误：起始标记有误，在第4字节"},
+      // Garbage with no ">" at all is no text cut short: its second "<" starts no tag.
+      {"<<<< not xml", "XML格式错误：无法识别的标记，在第2字节"},
+      {"<a>1 < 2", "XML格式错误：无法识别的标记，在第7字节"},
       {"<?xml version=\"1.0\"?><a>\xC0</a>", "XML格式错误：不是UTF-8编码的文字，在第25字节"},
   };
   for (const auto& c : cases) {

@@ -1080,14 +1080,19 @@ std::string_view ParseStatusText(pugi::xml_parse_status status) {
 
 // A parse of `text` that failed: what is wrong and where. A parse that failed where no whole tag
 // follows (it ran to the end with an element still open, or stopped in the last tag, which the
-// text ends inside) met a text cut short; an empty text (or one of blanks alone) holds no
-// document.
+// text ends inside: no "<" and no ">" after that tag's "<") met a text cut short; an empty text
+// (or one of blanks alone) holds no document. A "<" followed by what starts no tag is no cut,
+// wherever it stands ("<<<< not xml"): that, like anything else, is told as the parser found it,
+// with its place.
 [[noreturn]] void RaiseParseError(const pugi::xml_parse_result& r, std::string_view text) {
   const size_t offset = static_cast<size_t>(r.offset);
   if (r.status == pugi::status_no_document_element)
     throw EXmlParseError(text.empty() ? "XML文件是空的" : "XML格式错误：没有根元素", offset);
   const size_t nextTag = offset < text.size() ? text.find('<', offset) : text.npos;
-  if (r.status != pugi::status_out_of_memory && (nextTag == text.npos || text.find('>', nextTag) == text.npos))
+  const bool cutInLastTag = nextTag != text.npos && text.find('>', nextTag) == text.npos &&
+                            text.find('<', nextTag + 1) == text.npos;
+  const bool noTag = r.status == pugi::status_unrecognized_tag && offset < text.size();
+  if (r.status != pugi::status_out_of_memory && !noTag && (nextTag == text.npos || cutInLastTag))
     throw EXmlParseError("XML数据不完整：在末尾中断", offset);
   throw EXmlParseError(
       "XML格式错误：" + std::string(ParseStatusText(r.status)) + "，在第" + std::to_string(offset + 1) + "字节", offset);

@@ -41,7 +41,15 @@ std::string_view HeadChars(std::string_view text, size_t chars) {
 
 }  // namespace
 
-bool RegisterShippedServer(const std::string& library) {
+void RegisterServerForRun(const std::string& library, int systemError, const TRegisteredForRun& told) {
+  const std::string file = platform::com::UserRegistrationFile();
+  const std::string why = systemError ? SystemReason(systemError) : "写入失败";
+  platform::com::RegisterClassForProcess({*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID, library});
+  TLogUtils::Warn("", "Excel", "注册文件 " + file + " 不能写入（" + why + "），本次运行使用 " + library);
+  if (told) told(file, why);
+}
+
+bool RegisterShippedServer(const std::string& library, const TRegisteredForRun& told) {
   static const CLSID clsid = *platform::StringToGuid(kExcelFileClsid);
   std::optional<platform::com::TClassRegistration> known = platform::com::FindClassByClsid(clsid);
   std::error_code ec;
@@ -50,10 +58,17 @@ bool RegisterShippedServer(const std::string& library) {
     TLogUtils::Error("", "Excel", "Tabulex 未注册，也未找到随程序安装的 " + library);
     return false;
   }
-  HRESULT hr = platform::com::RegisterServerLibrary(library);
-  if (FAILED(hr)) {
+  errno = 0;
+  const HRESULT hr = platform::com::RegisterServerLibrary(library);
+  const int error = errno;
+  if (hr == CO_E_DLLNOTFOUND || hr == CO_E_ERRORINDLL) {
     TLogUtils::Error("", "Excel", "注册 " + library + " 失败 (" + HexCode(hr) + ")");
     return false;
+  }
+  // The library loads, its registration file cannot be written: the run registers it itself.
+  if (FAILED(hr)) {
+    RegisterServerForRun(library, error, told);
+    return true;
   }
   TLogUtils::Warn("", "Excel",
                   known ? "Tabulex 的注册所指的 " + known->Library + " 不存在，已改为注册 " + library

@@ -33,11 +33,24 @@ struct BExcelServerSetup {
   static Type Default() { return {}; }
 };
 
+// Who hears that the spreadsheet server was registered for the run only (RegisterServerForRun):
+// the registration file that could not be written and why. The program and its tools tell the
+// user as of a settings store that cannot be written (ReportUnwritableStore).
+using TRegisteredForRun = std::function<void(const std::string& file, const std::string& reason)>;
+
 // Registers `library` (the spreadsheet server that ships with the program) for the user by its
 // DllRegisterServer when no registration of the ExcelFile class exists or the registered
 // library file is missing, and logs that it did; a registration naming another existing library
-// is left alone. True when a usable registration exists afterwards.
-bool RegisterShippedServer(const std::string& library);
+// is left alone. Where the user's registration file cannot be written, the library is
+// registered for the run (RegisterServerForRun, `told`). True when a usable registration exists
+// afterwards.
+bool RegisterShippedServer(const std::string& library, const TRegisteredForRun& told = {});
+
+// Registers the spreadsheet server `library` for the rest of the run, in place of the user's
+// registration file, which could not be written for the system's reason `systemError` (a
+// settings folder that is read-only or full): the log says so and `told` hears the file and the
+// reason. Workbooks are made all the same.
+void RegisterServerForRun(const std::string& library, int systemError, const TRegisteredForRun& told);
 
 // A new ExcelFile object of the registered class, as IExcelFile. Raises Exception `failure`
 // when the class is not registered, its library cannot be loaded or the object lacks the

@@ -25,7 +25,7 @@ inline constexpr int32_t kPdfResolution = 600;
 inline constexpr const char* kPdfCreator = "Velmoran Wvk.Net";
 inline constexpr const char* kPdfProducer = "Velmoran PDF Printer";
 // The failure texts; %s is the file name.
-inline constexpr const char* kPdfCannotWrite = "无法写入PDF文件%s";
+inline constexpr const char* kPdfCannotWrite = "无法写入PDF文件：%s";
 inline constexpr const char* kPdfBadOutlinePage = "书签的页码超出PDF文件的页数";
 
 class TPdfEmfDevice : public TPrintDeviceBase {

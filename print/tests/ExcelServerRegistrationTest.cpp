@@ -10,6 +10,8 @@
 #include "platform/objects/Guid.h"
 #include "platform/com/ComRegistry.h"
 #include "print/devices/ExcelServer.h"
+#include "platform/files/AppPaths.h"
+#include "testsupport/ExternalTool.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
@@ -91,6 +93,35 @@ TEST(ShippedServerRegistration, FirstWorkbookRegistersTheServer) {
   ASSERT_EQ(xls->PutStr(1, 1, "分部分项工程"), S_OK);
   excel_server::Save(*xls, folder / "a.xlsx");
   EXPECT_TRUE(fs::is_regular_file(folder / "a.xlsx"));
+}
+
+// A registration file that cannot be written (a settings folder the user may not write): the
+// server is registered for the run, `told` hears the file and the reason once, nothing is
+// written there, and workbooks are made. The run's registration stands in for that user's file
+// only: under other user folders the class is unknown again.
+TEST(ShippedServerRegistration, AnUnwritableRegistrationFileRegistersTheServerForTheRun) {
+  testing_support::TempUserFolders user;
+  const std::string folder = platform::XdgConfigHome() + "/Velmoran";
+  fs::create_directories(folder);
+  std::vector<std::string> told;
+  auto tell = [&told](const std::string& file, const std::string& reason) { told.push_back(file + "（" + reason + "）"); };
+  {
+    testing_support::ReadOnlyFolder locked(folder);
+    if (platform::IsFolderWritable(folder)) GTEST_SKIP() << "this user writes a read-only folder";
+    EXPECT_TRUE(excel_server::RegisterShippedServer(TABULEX_LIBRARY_PATH, tell));
+    EXPECT_TRUE(excel_server::RegisterShippedServer(TABULEX_LIBRARY_PATH, tell)) << "registered: no word again";
+  }
+  EXPECT_EQ(told, std::vector<std::string>{folder + "/ComClasses.ini（权限不够）"});
+  EXPECT_FALSE(fs::exists(folder + "/ComClasses.ini"));
+  EXPECT_EQ(RegisteredLibrary().value_or(""), TABULEX_LIBRARY_PATH);
+  ComPtr<IExcelFile> xls = excel_server::CreateExcelFile(kNoTabulexClass);
+  ASSERT_TRUE(xls);
+  testing_support::TempFolder out;
+  ASSERT_EQ(xls->PutStr(1, 1, "分部分项工程"), S_OK);
+  excel_server::Save(*xls, out / "a.xlsx");
+  EXPECT_TRUE(fs::is_regular_file(out / "a.xlsx"));
+  testing_support::TempUserFolders other;
+  EXPECT_FALSE(RegisteredLibrary());
 }
 
 }  // namespace

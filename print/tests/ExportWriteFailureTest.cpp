@@ -126,7 +126,7 @@ protected:
   }
   // The failure text of the target: the specified words, then the system's reason.
   std::string Expected(const std::string& file, const char* reason) const {
-    const std::string words = std::string(GetParam()) == ".pdf" ? "无法写入PDF文件" + file : ExcelSaveFailed(file);
+    const std::string words = std::string(GetParam()) == ".pdf" ? "无法写入PDF文件：" + file : ExcelSaveFailed(file);
     return words + "（" + reason + "）";
   }
   testing_support::TempUserFolders User;
@@ -231,7 +231,7 @@ TEST_F(PdfOutOfRoomAfterDrawing, FailsWithTheSystemsReasonAndKeepsTheOldFile) {
   ASSERT_GT(old.size(), 8192u);
   {
     testing_support::FileSizeLimit full(old.size() - 1);
-    EXPECT_EQ(ExportWithOutline(file), WithSystemReason("无法写入PDF文件" + file, EFBIG));
+    EXPECT_EQ(ExportWithOutline(file), WithSystemReason("无法写入PDF文件：" + file, EFBIG));
   }
   EXPECT_TRUE(testing_support::ReadTextFile(file) == old) << "the earlier PDF stays as it was";
   EXPECT_EQ(Names(Dir.Path()), std::vector<std::string>{"报表.pdf"}) << "nothing else left";
@@ -241,7 +241,7 @@ TEST_F(PdfOutOfRoomAfterDrawing, FailsWithTheSystemsReasonAndKeepsTheOldFile) {
   const std::string result =
       ExportOnASmallDisk(small + "/报表.pdf", old.size() * 5 / 2 + 8192, old, ExportWithOutline);
   if (result == "-") GTEST_SKIP() << "small disk: no user namespace here";
-  EXPECT_EQ(result, WithSystemReason("无法写入PDF文件" + small + "/报表.pdf", ENOSPC) + "\n报表.pdf \nthe old file kept");
+  EXPECT_EQ(result, WithSystemReason("无法写入PDF文件：" + small + "/报表.pdf", ENOSPC) + "\n报表.pdf \nthe old file kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ExportWriteFailure, ::testing::Values(".pdf", ".xls", ".xlsx"),

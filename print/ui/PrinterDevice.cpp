@@ -33,10 +33,33 @@ Exception CannotWritePdf(const std::string& file, int systemError) {
   return Exception(WithSystemReason(std::move(text), systemError));
 }
 
+// Why a write into the file `fd` (of `size` bytes) that Qt does not explain failed: what a
+// further write past its end answers (a full disk, a file too large), else EIO. What it wrote
+// goes with the file, which is never kept.
+int FurtherWriteFails(int fd, off_t size) {
+  static const std::string block(size_t{1} << 16, '\0');
+  int error = 0;
+  for (off_t at = size; error == 0 && at < size + (off_t{1} << 20);) {
+    const ssize_t n = ::pwrite(fd, block.data(), block.size(), at);
+    if (n < 0 && errno != EINTR) error = errno;
+    if (n > 0) at += n;
+  }
+  return error == 0 ? EIO : error;
+}
+
+// Why Qt could not go on writing the file `path` (a page it could not begin): FurtherWriteFails.
+int WriteFailureOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = FurtherWriteFails(fd, ::lseek(fd, 0, SEEK_END));
+  ::close(fd);
+  return error;
+}
+
 // 0 when the PDF that Qt wrote into `path` is whole and on the disk: it ends with its trailer,
 // whose "startxref" names where its cross-reference table begins. Qt does not tell a write
-// that failed (a full disk, a file too large): what a further write into the file answers then
-// is the reason, else the system's error number of the sync or the close.
+// that failed (a full disk, a file too large): FurtherWriteFails gives the reason then, else
+// the system's error number of the sync or the close.
 int WholePdfOnDisk(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return errno;
@@ -54,13 +77,7 @@ int WholePdfOnDisk(const std::string& path) {
   }
   int error = 0;
   if (!whole) {
-    static const std::string block(size_t{1} << 16, '\0');
-    for (off_t at = size; error == 0 && at < size + (off_t{1} << 20);) {
-      const ssize_t n = ::pwrite(fd, block.data(), block.size(), at);
-      if (n < 0 && errno != EINTR) error = errno;
-      if (n > 0) at += n;
-    }
-    if (error == 0) error = EIO;
+    error = FurtherWriteFails(fd, size);
   } else if (::fsync(fd) != 0) {
     error = errno;
   }
@@ -226,9 +243,12 @@ void TPrinterDevice::BeginDoc() {
     ::close(fd);
   }
   if (!ConfigureJob(printer, name) || !FJob->Painter.begin(&printer)) {
-    if (!FJob->Aside.empty()) RemoveQuietly(FJob->Aside);
+    const std::string aside = std::move(FJob->Aside);
     FJob.reset();
-    throw JobFailed(name);
+    if (aside.empty()) throw JobFailed(name);
+    const int error = WriteFailureOf(aside);
+    RemoveQuietly(aside);
+    throw CannotWritePdf(FOutputFile, error);
   }
   FJob->Canvas = std::make_unique<TCanvas>(FJob->Painter);
   if (FInfo) CarryDrawingState(*FInfo->Canvas, *FJob->Canvas);
@@ -261,11 +281,17 @@ void TPrinterDevice::ForgetInfoCanvas() {
   CarryDrawingState(*old->Canvas, *next);
 }
 
-// A page begun in a job takes the orientation and paper asked for since the page before.
+// A page begun in a job takes the orientation and paper asked for since the page before. Qt
+// begins no page of a file it could not write (a disk that filled up): the job ends there, its
+// file goes, and the failure names the file and the reason.
 void TPrinterDevice::NewPage() {
   if (!Printing()) return;
   ApplyPageLayout(FJob->Printer);
-  if (!FJob->Printer.newPage()) throw JobFailed(PrinterName());
+  if (FJob->Printer.newPage()) return;
+  if (FJob->Aside.empty()) throw JobFailed(PrinterName());
+  const int error = WriteFailureOf(FJob->Aside);
+  Abort();
+  throw CannotWritePdf(FOutputFile, error);
 }
 
 void TPrinterDevice::Abort() {

@@ -70,6 +70,7 @@ void UnbindProgramWindow(TBindings& bindings) {
 // The program's start-up, in order: every module's registrations and Qt side (in the order of
 // the layers), the shell's modules, then the program body up to the shown main window.
 const TStartupStep kProgramStartup[] = {
+    kSignalsStep,
     kMemoryStep,
     kMacroStep,
     kDocStep,
@@ -125,11 +126,16 @@ const TStartupStep kProgramStartup[] = {
        });
      }},
     // Workbook output first registers the spreadsheet server that ships with the program when
-    // the user has no usable registration of it.
+    // the user has no usable registration of it; for the run, told as a settings store is,
+    // where the registration file cannot be written.
     {"spreadsheet_server",
      [](TBindings& b) {
-       b.Bind<excel_server::BExcelServerSetup>(
-           [] { excel_server::RegisterShippedServer(install_paths::TabulexLibrary(ProgramFolder())); });
+       b.Bind<excel_server::BExcelServerSetup>([] {
+         excel_server::RegisterShippedServer(install_paths::TabulexLibrary(ProgramFolder()),
+                                             [](const std::string& file, const std::string& why) {
+                                               ReportUnwritableStore(file, why);
+                                             });
+       });
      }},
     // The program body. Enciphered packets of encode type 1 use Blowfish.
     {"cipher", [](TBindings&) { EnDataCipherClass = &TBlowfish::StaticClass(); }},

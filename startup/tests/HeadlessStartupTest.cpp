@@ -21,7 +21,7 @@ namespace {
 TEST(HeadlessStartup, StepsRunInTheOrderOfTheLayers) {
   std::vector<std::string> names;
   for (const TStartupStep& step : HeadlessStartup()) names.emplace_back(step.Name);
-  EXPECT_EQ(names, (std::vector<std::string>{"memory", "macro", "doc", "tables", "biddata"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"signals", "memory", "macro", "doc", "tables", "biddata"}));
 }
 
 TEST(HeadlessStartup, RegistersEveryLayerAndRoutesTheComLog) {

@@ -29,6 +29,7 @@
 #include "biddata/load/BidLoader.h"
 #include "base/core/settings/InstallPaths.h"
 #include "base/core/settings/SysDir.h"
+#include "base/core/settings/SysIni.h"
 #include "doc/model/ObjManager.h"
 #include "doc/model/SjDoc.h"
 #include "doc/model/TableSettings.h"
@@ -70,6 +71,10 @@ constexpr TStartupStep kBatchExportStartup[] = {
     {"headless", RunHeadlessStartup},
     {"printman", InitPrintManModule},
 };
+
+// A spreadsheet server registered for the run only, its registration file not written: said
+// once on standard error, as the program tells a settings store it cannot write.
+void TellRegisteredForRun(const std::string& file, const std::string& reason) { ReportUnwritableStore(file, reason); }
 
 // The exit status of an export that wrote its files but is not whole: reports whose templates
 // cannot be read are left out, or parts of the bid file or of the installation could not be read.
@@ -183,15 +188,17 @@ int main(int argc, char** argv) {
       SysDir().SetWork(program.Work());
       installation = {program.System() + kBidDictionaryName, program.MbDef()};
       const std::string library = install_paths::TabulexLibrary(programDir);
-      Bindings().Bind<excel_server::BExcelServerSetup>([library] { excel_server::RegisterShippedServer(library); });
+      Bindings().Bind<excel_server::BExcelServerSetup>(
+          [library] { excel_server::RegisterShippedServer(library, TellRegisteredForRun); });
     }
     RunStartup(kBatchExportStartup);
     auto unbind = platform::ScopeExit([] { Bindings().Unbind<BMainThreadDispatcher>(); });
     if (!tabulex.empty()) {
-      // Registers the spreadsheet server library for the user, as its installation does.
+      // Registers the spreadsheet server library for the user, as its installation does; for
+      // this run only, and said once, when the user's registration file cannot be written.
       platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID, tabulex};
       if (!platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry))
-        throw std::runtime_error("cannot register " + tabulex);
+        excel_server::RegisterServerForRun(tabulex, errno, TellRegisteredForRun);
     }
     TSjDoc set;
     set.SetTableSettings(ProcessTableSettings());  // as the program's window hands them

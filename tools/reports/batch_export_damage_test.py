@@ -2,17 +2,20 @@
 """batch_export when a part of the bid file or of the installation is damaged, when the disk
 fills up after the PDF's pages are drawn, and when a run is killed:
 
-- a unit or single-project file of the shipped sample that is garbage XML, cut in half, empty or
-  random bytes (the archive itself sound): the rest exports, the tool prints in Chinese which
-  project of which single project was not loaded and why, and exits 3;
-- a damaged or missing file of the installation (the unit projects' document template, the
-  data-source library, a shipped report folder list): told with its name and reason, exit 3;
+- a unit or single-project file of the shipped sample that is garbage XML (with or without a
+  tag's end), cut in half, empty or random bytes (the archive itself sound): the rest exports,
+  the tool prints in Chinese which project of which single project was not loaded and why
+  (garbage as what the parser found and where, not as a text cut short), and exits 3;
+- a damaged or missing file of the installation (the unit projects' and the project's document
+  templates, the data-source library, a shipped report folder list, a report that list names):
+  told with its name and reason, once, with nothing after it of what failed only because of
+  it, exit 3; a folder without its list exports every report by name, exit 0;
 - the room runs out while the finished PDF is written beside the drawn one (a file size limit one
-  byte short of it, and a small file system of the user's own holding the earlier export where
-  the kernel allows one): exit 1 with the file and the system's reason, the earlier PDF kept
-  byte for byte, nothing else left;
-- a run killed while it writes leaves its folder in $TMPDIR (with the ZWQX's bid file copied into
-  it); the next run removes it, and keeps a running process's folder.
+  byte short of it, its signal left at its default: the tool ignores it itself; and a small file
+  system of the user's own holding the earlier export where the kernel allows one): exit 1 with
+  the file and the system's reason, the earlier PDF kept byte for byte, nothing else left;
+- a run killed (SIGKILL) while it writes leaves its folder in $TMPDIR (with the ZWQX's bid file
+  copied into it); the next run removes it, and keeps a running process's folder.
 
 Run as root, the whole test runs again as the user `tester` (its own home and folders), when
 that user can reach the tool and the shipped files.
@@ -32,7 +35,7 @@ import sys
 import tempfile
 import zipfile
 
-from batch_export_support import become, check, finish, pdf_pages, run_tool, tester_who_reaches, user_env
+from batch_export_support import become, check, finish, pdf_pages, run_tool, run_tool_killed, tester_who_reaches, user_env
 
 TOOL, TABULEX = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 SHARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share")
@@ -81,6 +84,7 @@ try:
 
     # -- A damaged unit or single-project file ----------------------------------------------------
     damages = [("garbage XML", lambda d: b'<?xml version="1.0" encoding="GB2312"?><\xb5\xa5 <<>> not xml'),
+               ("garbage without a tag's end", lambda d: b"<<<< not xml"),
                ("cut in half", lambda d: d[: len(d) // 2]), ("empty", lambda d: b""),
                ("random bytes", lambda d: noise(len(d)))]
     told_unit = "[提示] 单项工程“1#实训楼”中的单位工程“电气工程”的文件“@_DW2.xml”不能读取（"
@@ -96,6 +100,10 @@ try:
             check(len(lines) == 1 and lines[0].endswith("），没有装入数据！"), f"{entry} {label}: told once: {out[:600]!r}")
             check(not re.search(r"[A-Za-z]{4,} [a-z]{3,}", lines[0] if lines else ""),
                   f"{entry} {label}: in Chinese: {lines!r}")
+            if label.startswith("garbage"):
+                # What the parser found and where, not a text cut short.
+                check(bool(lines) and re.search(r"（XML格式错误：.+，在第\d+字节）", lines[0]) is not None,
+                      f"{entry} {label}: what is wrong and where: {lines!r}")
             pages = pdf_pages(os.path.join(out_folder, "报表.pdf"))
             check(0 < pages <= whole_pages, f"{entry} {label}: the rest is exported ({pages} of {whole_pages} pages)")
 
@@ -122,10 +130,15 @@ try:
             ("template-cut", "单位工程.MBDX", cut, "[提示] 文档模板“{}”不能读取（"),
             ("template-random", "单位工程.MBDX", random_bytes, "[提示] 文档模板“{}”不能读取（"),
             ("template-missing", "单位工程.MBDX", None, "[提示] 未找到{}"),
+            ("project-template-cut", "工程总项目.MBDX", cut, "[提示] 文档模板“{}”不能读取（"),
+            ("project-template-random", "工程总项目.MBDX", random_bytes, "[提示] 文档模板“{}”不能读取（"),
             ("library-random", "PrintSource.mas", random_bytes, "  damaged installation file: {}: "),
             ("library-cut", "PrintSource.mas", cut, "  damaged installation file: {}: "),
             ("library-missing", "PrintSource.mas", None, "  damaged installation file: {}: 文件不存在"),
-            ("list-random", list_file, random_bytes, "  damaged installation file: {}: ")]:
+            ("list-random", list_file, random_bytes, "  damaged installation file: {}: "),
+            # A report the folder's list names, its template gone from the installation.
+            ("report-missing", os.path.join(os.path.dirname(list_file), "综合单价分析表.pRpt"), None,
+             "  damaged installation file: {}: 文件不存在")]:
         print("installation:", name)
         program, path = installation(name, relative, damage)
         out_folder = os.path.join(root, "out-" + name)
@@ -133,7 +146,20 @@ try:
         check(rc == 3, f"{name}: exit 3, not {rc}: {err[-300:]!r}")
         check(any(line.startswith(told.format(path)) for line in out.splitlines()),
               f"{name}: told with its name and reason: {out[-800:]!r}")
+        # The cause once; what fails only because of it (the data functions over a project
+        # without the documents the template makes) adds nothing.
+        boxes = [line for line in out.splitlines() if line.startswith("[")]
+        check(len(boxes) == (1 if told.startswith("[") else 0), f"{name}: nothing but the cause: {boxes[:4]!r}")
         check(os.path.exists(os.path.join(out_folder, "报表.pdf")), f"{name}: what could be made is exported")
+
+    # A folder without a list is listed by its templates' names: nothing is missing, every report
+    # is exported.
+    print("installation: list-missing")
+    program, path = installation("list-missing", list_file, None)
+    out_folder = os.path.join(root, "out-list-missing")
+    rc, out, err = run("--program-dir", program, SAMPLE, "--set", out_folder, "--tabulex", TABULEX)
+    check(rc == 0 and "damaged installation file" not in out, f"list-missing: exit 0, not {rc}: {out[-500:]!r}")
+    check(pdf_pages(os.path.join(out_folder, "报表.pdf")) == whole_pages, "list-missing: every page")
 
     # -- The disk fills up after the PDF's pages are drawn ----------------------------------------
     old = os.path.join(whole, "报表.pdf")
@@ -141,7 +167,7 @@ try:
     print("write: full one byte before the finished PDF's end")
     rc, out, err = run(SAMPLE, "--set", whole, "--tabulex", TABULEX, limit=pdf_size - 1)
     check(rc == 1, f"full after drawing: exit 1, not {rc}")
-    check(any("error: 无法写入PDF文件" + old + "（" + r + "）" in err for r in reasons(errno.EFBIG)),
+    check(any("error: 无法写入PDF文件：" + old + "（" + r + "）" in err for r in reasons(errno.EFBIG)),
           f"full after drawing: the file and the system's reason: {err!r}")
     check(sha(old) == old_sha, "full after drawing: the earlier PDF is kept as it was")
     check(sorted(os.listdir(whole)) == ["报表.pdf", "报表.xls", "报表.xlsx"], f"nothing left: {os.listdir(whole)!r}")
@@ -161,7 +187,7 @@ try:
         rc, out, err = run(SAMPLE, "--set", small, "--tabulex", TABULEX,
                            wrap=["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, small, old])
         check(rc == 1, f"small disk: exit 1, not {rc}: {err!r}")
-        check(any("error: 无法写入PDF文件" + small + "/报表.pdf（" + r + "）" in err for r in reasons(errno.ENOSPC)),
+        check(any("error: 无法写入PDF文件：" + small + "/报表.pdf（" + r + "）" in err for r in reasons(errno.ENOSPC)),
               f"small disk: the file and the system's reason: {err!r}")
         check("sha: " + old_sha in out, f"small disk: the earlier PDF is kept as it was: {out[-300:]!r}")
         check("left: [报表.pdf]" in out, f"small disk: nothing else left: {out[-300:]!r}")
@@ -173,8 +199,8 @@ try:
     running = os.path.join(tmp, "batch-export.~%d_0" % sleeper.pid)  # a running process's
     os.makedirs(running)
     killed_out = os.path.join(root, "killed")
-    rc, out, err = run(SAMPLE_X, "--set", killed_out, "--tabulex", TABULEX, limit=pdf_size // 2, kill_at_limit=True)
-    check(rc == -signal.SIGXFSZ, f"killed while writing the PDF: {rc} {err!r}")
+    rc, out, err = run_tool_killed(TOOL, SAMPLE_X, "--set", killed_out, "--tabulex", TABULEX, env=ENV, folder=killed_out)
+    check(rc == -signal.SIGKILL, f"killed while writing the PDF: {rc} {err!r}")
     left = [name for name in os.listdir(tmp) if os.path.join(tmp, name) != running]
     copied = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(tmp, left[0])) for f in files
               if f == "招标控制价.ZWQ"] if left else []

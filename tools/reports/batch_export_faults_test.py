@@ -5,11 +5,15 @@
   shipped reports: the export goes on without those reports, names each with its reason (and
   how a shipped report comes back) and exits 3;
 - a folder the user may not write (read-only, or another user's) and a disk that fills up (a
-  limit on the size of the files the process may write): the error names the PDF file and then
-  gives the system's reason, and nothing is left in the folder;
-- an export killed while it writes (by the file size limit's signal, which ends a process as
-  SIGKILL does, without a chance to clean up): the next export into the folder removes what it
-  left and keeps what a running process writes there and what belongs to another user.
+  limit on the size of the files the process may write, set with the shell's `ulimit -f` and
+  its signal left as it is: the tool ignores it itself; a small file system): the error names the
+  PDF file and then gives the system's reason, and nothing is left in the folder;
+- a settings folder (~/.config/Velmoran) that cannot be written, read-only or full: the
+  spreadsheet server is registered for the run, the tool says once which file it could not
+  write and why, and the workbooks are written;
+- an export killed while it writes (SIGKILL, without a chance to clean up): the next export into
+  the folder removes what it left and keeps what a running process writes there and what belongs
+  to another user.
 
 Run as root, the cases that need another user run as `tester` (its own home and folders).
 
@@ -22,8 +26,10 @@ import signal
 import subprocess
 import sys
 import tempfile
+import zipfile
 
-from batch_export_support import become, check, finish, pdf_pages, run_tool, tester_who_reaches, user_env
+from batch_export_support import (become, check, finish, pdf_pages, run_tool, run_tool_killed, small_disk_wrap,
+                                  tester_who_reaches, user_env)
 
 TOOL, TABULEX = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 # The sample bid file that ships with the program; its report set makes a PDF of some hundred
@@ -46,10 +52,16 @@ def give_to_tester(*paths):
 ME = user_env(root, "me")
 
 
-def run(*args, env=ME, as_tester=False, limit=None, ignore_limit_signal=True, wrap=()):
+def run(*args, env=ME, as_tester=False, wrap=()):
     """Runs the tool (behind the command `wrap`); (exit status or -signal, stdout, stderr)."""
-    return run_tool(TOOL, *args, env=env, as_user=TESTER if as_tester else None, limit=limit,
-                    kill_at_limit=not ignore_limit_signal, wrap=wrap)
+    return run_tool(TOOL, *args, env=env, as_user=TESTER if as_tester else None, wrap=wrap)
+
+
+def under_ulimit(limit):
+    """The command that runs a command under the shell's `ulimit -f` of at most `limit` bytes (in
+    its 512-byte blocks), the limit's signal as the shell leaves it: the default, which ends a
+    process that does not ignore it."""
+    return ["sh", "-c", 'ulimit -f %d && exec "$@"' % (limit // 512), "sh"]
 
 
 try:
@@ -177,27 +189,29 @@ try:
 
     # -- Folders that cannot be written, a disk that fills up ------------------------------------
     def pdf_error(folder, reason):
-        return "error: 无法写入PDF文件" + os.path.join(folder, "报表.pdf") + "（" + reason + "）"
+        return "error: 无法写入PDF文件：" + os.path.join(folder, "报表.pdf") + "（" + reason + "）"
 
-    write_cases = [("full disk", "文件过大", False, pdf_size // 2)]  # the sample's set
+    write_cases = [("ulimit -f", "文件过大", False, pdf_size // 2)]  # the sample's set
     if TESTER or os.geteuid() != 0:
         write_cases.append(("read-only folder", "权限不够", bool(TESTER), None))
     if TESTER:
+        write_cases.append(("ulimit -f as a user", "文件过大", True, pdf_size // 2))
         write_cases.append(("another user's folder", "权限不够", True, None))
     for label, reason, as_tester, limit in write_cases:
         print("write:", label, "(as tester)" if as_tester else "")
-        folder = os.path.join(root, "write-" + label.replace(" ", "-").replace("'", ""))
+        folder = os.path.join(root, "write-" + re.sub(r"[^a-z]+", "-", label))
         os.makedirs(folder)
         env = ME
         if as_tester:
             env = user_env(root, "tester-" + os.path.basename(folder))
             give_to_tester(env["HOME"])
-            if label == "read-only folder":
+            if label != "another user's folder":
                 give_to_tester(folder)
         if label == "read-only folder":
             os.chmod(folder, 0o555)
         what = [SAMPLE, "--set", folder] if limit else [bid, templates, folder, "--test-dictionary"]
-        rc, out, err = run(*what, "--tabulex", TABULEX, env=env, as_tester=as_tester, limit=limit)
+        rc, out, err = run(*what, "--tabulex", TABULEX, env=env, as_tester=as_tester,
+                           wrap=under_ulimit(limit) if limit else ())
         check(rc == 1, f"{label}: exit 1, not {rc}")
         check(pdf_error(folder, reason) in err, f"{label}: the file and the system's reason: {err!r}")
         check(os.listdir(folder) == [], f"{label}: nothing left: {os.listdir(folder)!r}")
@@ -241,6 +255,55 @@ try:
         check(pdf_error(folder, "设备上没有空间") in err, f"small disk: the file and the system's reason: {err!r}")
         check("left: []" in out, f"small disk: nothing left: {out!r}")
 
+    # -- A settings folder that cannot be written ------------------------------------------------
+    # The spreadsheet server is registered for the user in ~/.config/Velmoran/ComClasses.ini; where
+    # that file cannot be written (a folder the user may not write, a full file system), the run
+    # registers it for itself, says so once with the file and the reason, and writes the workbooks.
+    settings_cases = []
+    if TESTER or os.geteuid() != 0:
+        settings_cases.append(("read-only", "权限不够", bool(TESTER)))
+    settings_cases.append(("full", "设备上没有空间", False))
+    if TESTER:
+        settings_cases.append(("full", "设备上没有空间", True))
+    for label, reason, as_tester in settings_cases:
+        print("settings folder:", label, "(as tester)" if as_tester else "")
+        env = user_env(root, "settings-%s%s" % (label, "-tester" if as_tester else ""))
+        velmoran = os.path.join(env["XDG_CONFIG_HOME"], "Velmoran")
+        os.makedirs(velmoran)
+        out_folder = os.path.join(env["HOME"], "out")
+        os.makedirs(out_folder)
+        tabulex = TABULEX
+        if as_tester:
+            if label == "full":
+                # In the user namespace a library of root's belongs to nobody, whom the class
+                # registry does not trust: the user's own copy.
+                tabulex = os.path.join(env["HOME"], "libTabulex.so")
+                shutil.copy(TABULEX, tabulex)
+            give_to_tester(env["HOME"])
+        wrap = ()
+        if label == "read-only":
+            os.chmod(velmoran, 0o555)
+        else:
+            wrap = small_disk_wrap(velmoran, 16, fill=True, then='echo "left: $(ls -A "$0" | tr "\\n" " ")"')
+            if wrap is None:
+                print("settings folder: full skipped")
+                continue
+        rc, out, err = run(SAMPLE, "--set", out_folder, "--tabulex", tabulex, env=env, as_tester=as_tester, wrap=wrap)
+        check(rc == 0, f"settings {label}: exit 0, not {rc}: {err[-500:]!r}")
+        registration = os.path.join(velmoran, "ComClasses.ini")
+        told = [line for line in err.splitlines() if "ComClasses.ini" in line]
+        check(told == ["设置文件 %s 不能写入（%s），程序的设置不会保存" % (registration, reason)],
+              f"settings {label}: told once with the file and the reason: {err[-800:]!r}")
+        check("cannot register" not in err, f"settings {label}: no English refusal: {err[-300:]!r}")
+        left = [line for line in out.splitlines() if line.startswith("left: ")]
+        check(not os.path.exists(registration) if label == "read-only" else
+              len(left) == 1 and ".filler" in left[0] and "ComClasses" not in left[0],
+              f"settings {label}: nothing written there: {out[-200:]!r}")
+        with open(os.path.join(out_folder, "报表.xls"), "rb") as f:
+            check(f.read(8) == bytes.fromhex("d0cf11e0a1b11ae1"), f"settings {label}: the .xls workbook is written")
+        check(zipfile.is_zipfile(os.path.join(out_folder, "报表.xlsx")), f"settings {label}: the .xlsx workbook is written")
+        os.chmod(velmoran, 0o755)
+
     # -- An export killed while it writes --------------------------------------------------------
     killed = os.path.join(root, "killed")
     os.makedirs(killed)
@@ -255,8 +318,8 @@ try:
             f.write("theirs")
         os.chown(os.path.join(killed, theirs), TESTER.pw_uid, TESTER.pw_gid)
         kept.append(theirs)
-    rc, out, err = run(SAMPLE, "--set", killed, "--tabulex", TABULEX, limit=pdf_size // 2, ignore_limit_signal=False)
-    check(rc == -signal.SIGXFSZ, f"killed while writing the PDF: {rc} {err!r}")
+    rc, out, err = run_tool_killed(TOOL, SAMPLE, "--set", killed, "--tabulex", TABULEX, env=ME, folder=killed)
+    check(rc == -signal.SIGKILL, f"killed while writing the PDF: {rc} {err!r}")
     left = sorted(set(os.listdir(killed)) - set(kept))
     check(left and all(re.search(r"\.~\d+_\d+", name) for name in left), f"the killed export left its files: {left!r}")
     # Beside them, what kills of a gone process left while it wrote the workbooks.

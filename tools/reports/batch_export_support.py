@@ -1,6 +1,7 @@
 """What the tests of batch_export share: the list of failures, a user's own folders, a run of the
 tool (with a limit on the size of the files it may write, as another user, behind a wrapping
-command), the page count of a PDF and the user `tester` the tests run as when run as root."""
+command; or killed while it writes), a small file system of the user's own, the page count of a
+PDF and the user `tester` the tests run as when run as root."""
 import os
 import pwd
 import re
@@ -44,22 +45,50 @@ def become(user):
     os.setuid(user.pw_uid)
 
 
-def run_tool(tool, *args, env, as_user=None, limit=None, kill_at_limit=False, wrap=(), timeout=600):
+def run_tool(tool, *args, env, as_user=None, limit=None, wrap=(), timeout=600):
     """Runs `tool` with `args` (behind the command `wrap`) in `env`, as `as_user` (a pwd entry)
-    when given; with `limit`, no file it writes may grow past that many bytes: a write past it
-    fails as on a full disk, or with `kill_at_limit` the limit's signal ends the process as a kill
-    does, without a chance to clean up. (exit status or -signal, stdout, stderr)."""
+    when given; with `limit`, no file it writes may grow past that many bytes, as under `ulimit
+    -f`: the limit's signal keeps its default action, which ends a process that does not ignore
+    it. (exit status or -signal, stdout, stderr)."""
 
     def before():
         if limit is not None:
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-            signal.signal(signal.SIGXFSZ, signal.SIG_DFL if kill_at_limit else signal.SIG_IGN)
         if as_user:
             become(as_user)
 
     p = subprocess.run([*wrap, tool, *args], env=env, capture_output=True, timeout=timeout, preexec_fn=before)
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+def run_tool_killed(tool, *args, env, folder, timeout=600):
+    """Runs `tool` with `args` in `env` and kills it (SIGKILL, no chance to clean up) as soon as a
+    file it writes aside appears in `folder` ("<name>.~<its pid>_<n>"). (exit status or -signal,
+    stdout, stderr); the tool's own end when it wrote no such file."""
+    with subprocess.Popen([tool, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as p:
+        mark = ".~%d_" % p.pid
+        while p.poll() is None:
+            if os.path.isdir(folder) and any(mark in name for name in os.listdir(folder)):
+                p.kill()
+                break
+        out, err = p.communicate(timeout=timeout)
+        return p.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
+
+
+def small_disk_wrap(folder, kib, *, fill=False, then=""):
+    """The command that runs a command (appended to it) with a file system of `kib` KiB of its own
+    (tmpfs in a mount namespace of a user namespace) over `folder`; with `fill`, filled up first;
+    `then`, shell text run after the command (its output on stdout). None where the kernel allows
+    no user namespace (the reason printed)."""
+    probe = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "true"], capture_output=True)
+    if probe.returncode != 0:
+        print("no user namespace here:", probe.stderr.decode(errors="replace").strip())
+        return None
+    filling = ' && { cat /dev/zero > "$0/.filler" 2>/dev/null; true; }' if fill else ""
+    script = ('mount -t tmpfs -o size=%dk,mode=0755 tmpfs "$0"%s || exit 99; "$@"; rc=$?; %s; exit $rc'
+              % (kib, filling, then or "true"))
+    return ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, folder]
 
 
 def pdf_pages(path):

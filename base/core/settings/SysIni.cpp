@@ -58,8 +58,12 @@ void ReportUnwritableStore(const std::string& file, const std::string& reason, b
   static std::mutex lock;
   static std::set<std::string> reported;
   {
+    // A folder that cannot be written is told once, by the first of its files met: the others
+    // there fail for the same reason (the registry and the class registration of the user's
+    // settings folder).
+    const std::string key = unreadable ? file : fs::path(file).parent_path().string() + "/\n" + reason;
     std::lock_guard<std::mutex> guard(lock);
-    if (!reported.insert(file).second) return;
+    if (!reported.insert(key).second) return;
   }
   // A reason that names the file ("<file> line 3: ...") says it once.
   const std::string why = reason.rfind(file + " ", 0) == 0 ? reason.substr(file.size() + 1) : reason;

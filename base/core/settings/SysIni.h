@@ -45,7 +45,9 @@ struct BSettingsUnsavedNotice {
 };
 // Reports, once per store file and process, that `file` cannot be written for `reason` (or,
 // `unreadable`, cannot be read or does not parse, so that it is not saved over until corrected):
-// to the fault log and through BSettingsUnsavedNotice. Later writes to it fail silently.
+// to the fault log and through BSettingsUnsavedNotice. Later writes to it fail silently. A file
+// that cannot be written for the reason another of its folder could not is not told again: the
+// folder is.
 void ReportUnwritableStore(const std::string& file, const std::string& reason, bool unreadable = false);
 // Reports, as ReportUnwritableStore does, each settings store of the registry (the user's, the
 // machine's) whose file cannot be read or does not parse; the program then goes on with the

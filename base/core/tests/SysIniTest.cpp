@@ -197,6 +197,30 @@ TYPED_TEST(SettingsStoreTest, AStoreThatCannotBeWrittenIsToldOnceAndHoldsTheChan
   EXPECT_EQ(notices.size(), 1u);
 }
 
+// The stores of one folder that cannot be written (the registry and the class registration of
+// the user's settings folder) fail for one reason: the user hears of the folder once, by the
+// first file met. Another reason, another folder or a file that cannot be read is told anew.
+TEST(SysIni, AFolderThatCannotBeWrittenIsToldOnceForAllItsFiles) {
+  TempFolder one, two;
+  std::vector<std::string> notices;
+  Bindings().Bind<BSettingsUnsavedNotice>([&](const std::string& text) { notices.push_back(text); });
+  Bindings().Bind<BSettingsFaultLog>([](std::string_view) {});
+  ReportUnwritableStore(one / "registry.conf", "权限不够");
+  ReportUnwritableStore(one / "ComClasses.ini", "权限不够");
+  ReportUnwritableStore(one / "registry.conf", "权限不够");
+  EXPECT_EQ(notices, std::vector<std::string>{"设置文件 " + std::string(one / "registry.conf") +
+                                              " 不能写入（权限不够），程序的设置不会保存"});
+  ReportUnwritableStore(one / "ComClasses.ini", "设备上没有空间");
+  ReportUnwritableStore(two / "ComClasses.ini", "权限不够");
+  ReportUnwritableStore(one / "registry.conf", "第1行: 值行出现在任何键行之前", true);
+  ASSERT_EQ(notices.size(), 4u);
+  EXPECT_NE(notices[1].find(std::string(one / "ComClasses.ini") + " 不能写入（设备上没有空间）"), std::string::npos);
+  EXPECT_NE(notices[2].find(std::string(two / "ComClasses.ini") + " 不能写入（权限不够）"), std::string::npos);
+  EXPECT_NE(notices[3].find(std::string(one / "registry.conf") + " 不能读取（"), std::string::npos);
+  Bindings().Unbind<BSettingsUnsavedNotice>();
+  Bindings().Unbind<BSettingsFaultLog>();
+}
+
 TEST(SysIni, TheIniStoreReadsHexadecimal) {
   IniStore f;
   f.Store.WriteString("S", "Hex", "0x1F");

@@ -5,8 +5,9 @@ a fresh folder of its own beside the original (a hard link to it, else a copy), 
 may read but not write and which holds nothing else, as an installation's bin/ holds no settings
 file that earlier runs left. Exits 77 (skipped) where that cannot be done: not run by root, no
 user `tester`, or a build or source folder that user cannot reach (a clone in a private folder).
+With --small-disk, the program runs with a small file system of that user's own (SmallDisk.py).
 
-    AsUser.py PROGRAM [ARGS...]
+    AsUser.py [--small-disk SIZE_KIB] PROGRAM [ARGS...]
 """
 import os
 import pwd
@@ -14,6 +15,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+import SmallDisk
+
+small_disk = None
+if sys.argv[1] == "--small-disk":
+    small_disk = int(sys.argv[2])
+    del sys.argv[1:3]
 
 if os.geteuid() != 0:
     print("AsUser.py: needs root to run the program as another user; skipped")
@@ -60,9 +68,17 @@ try:
     }
     # A sanitizer build's settings (leak detection off for the GUI tests, say) hold for the user's run too.
     env.update({k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")})
+    command = [own_program] + sys.argv[2:]
+    if small_disk is not None:
+        disk = os.path.join(home, "small-disk")
+        os.makedirs(disk)
+        os.chown(disk, user.pw_uid, user.pw_gid)
+        command = SmallDisk.command(small_disk, disk, command, user)
+        if command is None:
+            sys.exit(77)
     # Ended before the test command's own time-out, so that the folders made here are removed.
     try:
-        result = subprocess.run([own_program] + sys.argv[2:], env=env, cwd=home, user=user.pw_uid,
+        result = subprocess.run(command, env=env, cwd=home, user=user.pw_uid,
                                 group=user.pw_gid, extra_groups=[], timeout=540)
     except subprocess.TimeoutExpired:
         print("AsUser.py: the program did not end within 540 s")

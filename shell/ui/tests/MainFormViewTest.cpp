@@ -161,12 +161,12 @@ TEST_F(MainFormViewTest, StartupRegistersTheShellAndWritesTheFolders) {
   std::vector<std::string> names;
   for (const TStartupStep& step : ProgramStartup()) names.emplace_back(step.Name);
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "memory", "macro", "doc", "tables", "biddata", "print", "base_ui", "doc_ui", "macro_ui",
+                       "signals", "memory", "macro", "doc", "tables", "biddata", "print", "base_ui", "doc_ui", "macro_ui",
                        "tables_ui", "print_ui", "PrintMan_ui", "biddata_ui", "OnlineUpGrade_ui", "startup_init",
                        "shell_pages", "child_form", "working_folder", "bid_tables", "app_macro", "app_macro_links",
                        "select_gc", "batch_print", "spreadsheet_server", "cipher", "log_server", "macro_host", "title",
                        "main_window", "print_module", "tips", "show"}));
-  EXPECT_EQ(ProgramModules().size(), 24u) << "the modules end before the program body";
+  EXPECT_EQ(ProgramModules().size(), 25u) << "the modules end before the program body";
   EXPECT_EQ(ProgramModules().back().Name, "spreadsheet_server");
   // The user-defined print table is known only once the main window exists.
   EXPECT_EQ(GlobalObjManager().GetByID(printman::TUserDefPrintTable::kTableType), nullptr);

@@ -33,6 +33,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <execinfo.h>
 #include <mutex>
 #include <set>
@@ -86,6 +89,8 @@
 #include "tables/grid/GridView.h"
 #include "tables/records/TreeTable.h"
 #include "testsupport/ExternalTool.h"
+#include "base/core/settings/InstallPaths.h"
+#include "platform/com/ComRegistry.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 #include "DialogDriving.h"
@@ -701,8 +706,9 @@ TEST_F(ReportSetDialogTest, AWorkbookSavedAsExcel2007UnderABareNameIsAnXlsxFile)
 
 // The report `name` of the first unit project previewed in the dialog, clicked as a user
 // clicks: the unit project in the document list, the group «单位工程», the report's row.
-// Answers the report's row (none, after a failure, when it is not listed).
-TPrintTreeTblRec* PreviewUnitReport(printman::TPrintSelect& dialog, const std::string& name) {
+// Answers the report's row (none, after a failure, when it is not listed). `previewed`: the
+// preview has the report's table then (a failure when not).
+TPrintTreeTblRec* PreviewUnitReport(printman::TPrintSelect& dialog, const std::string& name, bool previewed = true) {
   dialog.resize(1200, 760);
   dialog.show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -727,7 +733,9 @@ TPrintTreeTblRec* PreviewUnitReport(printman::TPrintSelect& dialog, const std::s
     return nullptr;
   }
   ClickRow(tree, *report);
-  EXPECT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "previewed";
+  if (previewed) {
+    EXPECT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "previewed";
+  }
   return report;
 }
 
@@ -1159,11 +1167,34 @@ protected:
     timer->start(10);
   }
   // Clicks `button` with at most `room` bytes a file the process may write (0: no limit), as on
-  // a disk with that much room left.
+  // a disk with that much room left. The limit's signal stays as the program's start-up set it,
+  // as under `ulimit -f`: a program that did not ignore it would end here.
   static void ClickWithRoom(QAbstractButton* button, rlim_t room) {
     std::optional<testing_support::FileSizeLimit> full;
-    if (room > 0) full.emplace(room);
+    if (room > 0) full.emplace(room, testing_support::FileSizeLimit::SignalAsItIs);
     button->click();
+  }
+  // Prints the reports `reports` of the unit projects into `file` through the print dialog
+  // («打印选中», then «打印到文件(PDF)» after the printers and the file's name), with at most
+  // `room` bytes a file (0: no limit); the boxes it showed, each answered «是».
+  std::vector<std::string> PrintIntoFile(const std::vector<std::string>& reports, const std::string& file, rlim_t room) {
+    BoxesTold boxes({}, QStringLiteral("是(&Y)"));
+    WithTicked("单位工程", reports, [&](printman::TPrintSelect& dialog) {
+      WhenShown<QPrintDialog>([&](QPrintDialog& print) {
+        auto* printers = print.findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* name = print.findChild<QLineEdit*>(QStringLiteral("filename"));
+        auto* buttons = print.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(printers && name && buttons);
+        printers->setFocus();
+        QTest::keyClick(printers, Qt::Key_End);
+        name->setFocus();
+        name->selectAll();
+        name->insert(QString::fromStdString(file));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+      });
+      ClickWithRoom(dialog.PrintSelBtn, room);
+    });
+    return boxes.Texts;
   }
   // Answers the next file dialog with `file`, then records the text of the message box the
   // export shows and closes it (none: empty). `thenDone`: the export went on and its word that
@@ -1365,10 +1396,10 @@ TEST_F(ExportFaultsDialogTest, APdfThatRunsOutOfRoomAfterItsPagesAreDrawnSaysWhy
       });
       EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf)));
     });
-    testing_support::FileSizeLimit full(old.size() - 1);
+    testing_support::FileSizeLimit full(old.size() - 1, testing_support::FileSizeLimit::SignalAsItIs);
     dialog.btnSavePDF->click();
   });
-  EXPECT_EQ(box, WithSystemReason("无法写入PDF文件" + pdf, EFBIG));
+  EXPECT_EQ(box, WithSystemReason("无法写入PDF文件：" + pdf, EFBIG));
   EXPECT_TRUE(testing_support::ReadTextFile(pdf) == old) << "the earlier PDF stays as it was";
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(Dir / "out")) names.push_back(entry.path().filename().string());
@@ -1422,27 +1453,8 @@ TEST_F(ExportFaultsDialogTest, AWorkbookThatRunsOutOfRoomSaysWhyAndKeepsTheOldFi
 TEST_F(ExportFaultsDialogTest, APrintIntoAFileThatRunsOutOfRoomSaysWhyAndKeepsTheOldFile) {
   const std::string folder = Dir / "out", file = folder + "/打印到文件.pdf";
   fs::create_directories(folder);
-  // Prints the unit projects' summary into `file` through the print dialog («打印到文件(PDF)»,
-  // after the printers), with at most `room` bytes a file (0: no limit); the boxes it showed.
-  auto printIntoFile = [&](rlim_t room) {
-    BoxesTold boxes({}, QStringLiteral("是(&Y)"));
-    WithTicked("单位工程", {"单位工程招标控制价汇总表"}, [&](printman::TPrintSelect& dialog) {
-      WhenShown<QPrintDialog>([&](QPrintDialog& print) {
-        auto* printers = print.findChild<QComboBox*>(QStringLiteral("printers"));
-        auto* name = print.findChild<QLineEdit*>(QStringLiteral("filename"));
-        auto* buttons = print.findChild<QDialogButtonBox*>();
-        ASSERT_TRUE(printers && name && buttons);
-        printers->setFocus();
-        QTest::keyClick(printers, Qt::Key_End);
-        name->setFocus();
-        name->selectAll();
-        name->insert(QString::fromStdString(file));
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-      });
-      ClickWithRoom(dialog.PrintSelBtn, room);
-    });
-    return boxes.Texts;
-  };
+  // The unit projects' summary.
+  auto printIntoFile = [&](rlim_t room) { return PrintIntoFile({"单位工程招标控制价汇总表"}, file, room); };
   std::vector<std::string> told = printIntoFile(0);
   ASSERT_EQ(told.size(), 1u) << testing::PrintToString(told);
   EXPECT_EQ(told[0], printman::kMsgPrintedToFile + file);
@@ -1454,7 +1466,7 @@ TEST_F(ExportFaultsDialogTest, APrintIntoAFileThatRunsOutOfRoomSaysWhyAndKeepsTh
     if (earlier) testing_support::WriteTextFile(file, old);
     told = printIntoFile(old.size() - 1);
     ASSERT_FALSE(told.empty());
-    EXPECT_EQ(told.back(), WithSystemReason("无法写入PDF文件" + file, EFBIG)) << testing::PrintToString(told);
+    EXPECT_EQ(told.back(), WithSystemReason("无法写入PDF文件：" + file, EFBIG)) << testing::PrintToString(told);
     for (const std::string& text : told)
       EXPECT_EQ(text.find(printman::kMsgPrintedToFile), std::string::npos) << "no word of success: " << text;
     std::vector<std::string> names;
@@ -1465,6 +1477,184 @@ TEST_F(ExportFaultsDialogTest, APrintIntoAFileThatRunsOutOfRoomSaysWhyAndKeepsTh
       EXPECT_TRUE(testing_support::ReadTextFile(file) == old) << "the earlier file stays as it was";
     }
   }
+}
+
+// The small file system the test command mounted for the run (LUMTREX_TEST_SMALL_DISK, see
+// SmallDisk.py), none without it. A filler file takes its room as a test asks, and goes with
+// this object.
+class SmallDisk {
+public:
+  SmallDisk() {
+    if (const char* folder = std::getenv("LUMTREX_TEST_SMALL_DISK")) FFolder = folder;
+  }
+  ~SmallDisk() {
+    std::error_code ec;
+    if (!FFolder.empty()) fs::remove(Filler(), ec);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  explicit operator bool() const { return !FFolder.empty(); }
+  const std::string& Folder() const { return FFolder; }
+  // Leaves `room` bytes free (a multiple of the file system's block; 0: full), the filler
+  // taking the rest.
+  void LeaveRoom(uint64_t room) {
+    std::error_code ec;
+    fs::remove(Filler(), ec);
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(FFolder.c_str(), &disk), 0);
+    const uint64_t free = uint64_t(disk.f_bavail) * disk.f_frsize;
+    ASSERT_GE(free, room);
+    const int fd = ::open(Filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    static const std::string block(1 << 16, 'x');
+    for (uint64_t left = free - room; left > 0;) {
+      const ssize_t n = ::write(fd, block.data(), std::min<uint64_t>(left, block.size()));
+      if (n <= 0) break;  // full
+      left -= uint64_t(n);
+    }
+    ::close(fd);
+    ASSERT_EQ(::statvfs(FFolder.c_str(), &disk), 0);
+    EXPECT_EQ(uint64_t(disk.f_bavail) * disk.f_frsize, room);
+  }
+
+private:
+  std::string Filler() const { return FFolder + "/.filler"; }
+  std::string FFolder;
+};
+
+// «打印到文件(PDF)» of the print dialog onto a disk with 100, 200 and 300 KiB free, less than
+// the print needs (a small file system of the test command's, SmallDisk.py): the box names the
+// file and gives the system's reason, not the printer's failure; no word of success, nothing
+// left beside the file's place.
+TEST_F(ExportFaultsDialogTest, APrintIntoAFileOnANearlyFullDiskSaysWhichFileAndWhy) {
+  SmallDisk disk;
+  if (!disk) GTEST_SKIP() << "needs the small file system of SmallDisk.py";
+  const std::vector<std::string> reports = {"分部分项工程和单价措施项目清单与计价表", "综合单价分析表",
+                                            "单位工程招标控制价汇总表", "人材机汇总表", "主要材料和工程设备一览表",
+                                            "总价措施项目清单与计价表", "其他项目清单与计价汇总表", "规费、税金项目计价表"};
+  // The same print with room enough: what it needs.
+  const std::string roomy = Dir / "out/打印到文件.pdf";
+  fs::create_directories(Dir / "out");
+  std::vector<std::string> told = PrintIntoFile(reports, roomy, 0);
+  ASSERT_EQ(told, std::vector<std::string>{printman::kMsgPrintedToFile + roomy});
+  ASSERT_GT(fs::file_size(roomy), 350u * 1024) << "more than the disk has room for";
+  const std::string folder = disk.Folder() + "/out", file = folder + "/打印到文件.pdf";
+  fs::create_directories(folder);
+  for (const uint64_t kib : {100u, 200u, 300u}) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB free");
+    disk.LeaveRoom(kib * 1024);
+    told = PrintIntoFile(reports, file, 0);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), WithSystemReason("无法写入PDF文件：" + file, ENOSPC)) << testing::PrintToString(told);
+    for (const std::string& text : told) {
+      EXPECT_EQ(text.find(printman::kMsgPrintedToFile), std::string::npos) << "no word of success: " << text;
+      EXPECT_EQ(text.find("无法打印"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(fs::is_empty(folder)) << "nothing left";
+  }
+}
+
+// A settings folder (~/.config/Velmoran, where the first workbook a user exports registers the
+// spreadsheet server that ships with the program) that cannot be written: read-only, and on a
+// full disk (a small file system of the test command's, SmallDisk.py). «导出Excel» of the ticked
+// reports writes the workbook all the same, the server registered for the run; the user hears
+// once, naming the registration file and the system's reason, that it could not be saved.
+TEST_F(ExportFaultsDialogTest, AWorkbookIsExportedWhenTheSettingsFolderCannotBeWritten) {
+  std::string why;
+  if (!platform::com::IsTrustedFile(install_paths::TabulexLibrary(platform::ProgramFolder()), why))
+    GTEST_SKIP() << "the spreadsheet server " << why << " here";  // a user's namespace sees the build as nobody's
+  SmallDisk disk;
+  const struct {
+    const char* Name;
+    int Reason;
+  } cases[] = {{"read-only", EACCES}, {"full", ENOSPC}};
+  int ran = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool full = c.Reason == ENOSPC;
+    if (full && !disk) continue;
+    // The user's settings folder on the small disk from here on.
+    std::optional<testing_support::ScopedEnv> config;
+    if (full) config.emplace("XDG_CONFIG_HOME", disk.Folder() + "/config");
+    const std::string velmoran = platform::XdgConfigHome() + "/Velmoran";
+    fs::create_directories(velmoran);
+    const std::string registration = velmoran + "/ComClasses.ini";
+    ASSERT_FALSE(fs::exists(registration));
+    if (full) disk.LeaveRoom(0);
+    std::optional<testing_support::ReadOnlyFolder> locked;
+    if (!full) {
+      locked.emplace(velmoran);
+      if (platform::IsFolderWritable(velmoran)) {
+        std::cout << "this user writes a read-only folder: the read-only case is left out\n";
+        continue;
+      }
+    }
+    const std::string folder = Dir / ("out-" + std::string(c.Name)), file = folder + "/报表.xlsx";
+    fs::create_directories(folder);
+    BoxesTold boxes;
+    WithTicked("单位工程", {"单位工程招标控制价汇总表"}, [&](printman::TPrintSelect& dialog) {
+      WhenShown<printman::TOutFileForm>([&](printman::TOutFileForm& form) {
+        WhenShown<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(file))); });
+        form.OkButton->click();
+      });
+      dialog.SaveExcel->click();
+    });
+    // The notice shows once the events run: the folder once, by the first of its files that could
+    // not be written (the registry's, where the dialog keeps its folders, or the registration).
+    const std::string head = "设置文件 " + velmoran + "/";
+    const std::string tail = " 不能写入（" + SystemReason(c.Reason) + "），程序的设置不会保存";
+    auto notices = [&] {
+      return std::count_if(boxes.Texts.begin(), boxes.Texts.end(),
+                           [&](const std::string& t) { return t.starts_with(head) && t.ends_with(tail); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices() > 0; }, 10000)) << testing::PrintToString(boxes.Texts);
+    EXPECT_EQ(notices(), 1) << testing::PrintToString(boxes.Texts);
+    EXPECT_EQ(boxes.Texts.size(), 2u) << testing::PrintToString(boxes.Texts);
+    EXPECT_EQ(std::count_if(boxes.Texts.begin(), boxes.Texts.end(),
+                            [](const std::string& t) { return t.find("报表导出完成") != std::string::npos; }),
+              1)
+        << testing::PrintToString(boxes.Texts);
+    std::string out;
+    EXPECT_EQ(testing_support::RunPython("import openpyxl,sys\nprint(len(openpyxl.load_workbook(sys.argv[1]).sheetnames))\n",
+                                         {file}, out),
+              0)
+        << out;
+    EXPECT_FALSE(fs::exists(registration)) << "nothing written there";
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "neither case can be made here";
+}
+
+// «导出Excel» with «按目录输出单个文件» into a folder in which the projects' folders cannot be
+// made (read-only): the box names the folder and gives the system's reason.
+TEST_F(ExportFaultsDialogTest, WorkbooksByFolderIntoAFolderThatCannotBeMadeSayWhy) {
+  const std::string locked = Dir / "locked";
+  fs::create_directories(locked);
+  testing_support::ReadOnlyFolder readOnly(locked);
+  if (platform::IsFolderWritable(locked)) GTEST_SKIP() << "this user writes a read-only folder";
+  std::string box;
+  WithTicked("单位工程", {"单位工程招标控制价汇总表"}, [&](printman::TPrintSelect& dialog) {
+    WhenShown<printman::TOutFileForm>([&](printman::TOutFileForm& form) {
+      QListWidgetItem* byFolder = form.CmdList->item(printman::kOutPerReport);
+      QTest::mouseClick(form.CmdList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        form.CmdList->visualItemRect(byFolder).center());
+      WhenShown<printman::TSelectSavePathDlg>([&](printman::TSelectSavePathDlg& picker) {
+        picker.SetTreeFolder(locked);
+        picker.CheckBox1->setChecked(false);
+        WhenShown<QMessageBox>([&box](QMessageBox& message) {
+          box = message.text().toStdString();
+          message.close();
+        });
+        picker.accept();
+      });
+      form.OkButton->click();
+    });
+    dialog.SaveExcel->click();
+  });
+  const std::string head = "不能创建文件夹：" + locked + "/";
+  EXPECT_EQ(box.substr(0, head.size()), head) << box;
+  EXPECT_TRUE(box.ends_with("/（权限不够）")) << box;
+  EXPECT_TRUE(fs::is_empty(locked));
 }
 
 // The program over a copy of the installation that Damage() damages, opening the shipped sample
@@ -1510,6 +1700,22 @@ protected:
   static void Overwrite(const std::string& file, const std::function<std::string(const std::string&)>& damage) {
     testing_support::WriteTextFile(file, damage(testing_support::ReadTextFile(file)));
   }
+  // The export of `reports` of the group `group` into the PDF `pdf` after the open told a damaged
+  // part: the word that the export is done is all it says (what fails only because of that part,
+  // such as the data functions over the documents a damaged template would have made, adds
+  // nothing), and the PDF is written.
+  void ExpectAnExportAddsNothing(const std::string& pdf, const std::string& group, const std::vector<std::string>& reports) {
+    fs::create_directories(fs::path(pdf).parent_path());
+    BoxesTold boxes;
+    WithTicked(group, reports, [&](printman::TPrintSelect& dialog) {
+      WhenModalOfClass<QFileDialog>([&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(pdf))); });
+      dialog.btnSavePDF->click();
+    });
+    ASSERT_EQ(boxes.Texts.size(), 1u) << testing::PrintToString(boxes.Texts);
+    EXPECT_NE(boxes.Texts[0].find("报表导出完成"), std::string::npos) << boxes.Texts[0];
+    std::error_code ec;
+    EXPECT_GT(fs::file_size(pdf, ec), 0u) << pdf;
+  }
 
   std::vector<std::string> OpenBoxes;  // "caption: text" of each box the open showed
 
@@ -1544,22 +1750,74 @@ TEST_F(DamagedUnitFileTest, IsToldByNameWhenTheFileOpens) {
   ASSERT_NE(Window->ActiveForm(), nullptr) << "the project opens with what could be read";
 }
 
-// The unit projects' document template of the installation cut in half: told with its name and
-// reason when the file opens, once; the project opens without unit projects.
-class DamagedTemplateTest : public DamagedPartsTest {
+// A document template of the installation (Template()) cut in half: told with its name and
+// reason when the file opens, once; the project opens without the documents it makes.
+class CutTemplateTest : public DamagedPartsTest {
 protected:
+  virtual std::string Template() const = 0;
   void Damage(const std::string& sys) override {
-    Overwrite(sys + "单位工程.MBDX", [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); });
+    Overwrite(sys + Template(), [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); });
+  }
+  // The open's one box names the template and says why; it ends saying what went without it.
+  void ExpectTheTemplateToldOnce(const std::string& without) {
+    StopWatchingBoxes();
+    ASSERT_EQ(OpenBoxes.size(), 1u) << ::testing::PrintToString(OpenBoxes);
+    const std::string told = "提示: 文档模板“" + Sys + Template() + "”不能读取（";
+    EXPECT_EQ(OpenBoxes[0].substr(0, told.size()), told) << OpenBoxes[0];
+    EXPECT_TRUE(OpenBoxes[0].ends_with("），" + without + "没有装入数据！")) << OpenBoxes[0];
+    ASSERT_NE(Window->ActiveForm(), nullptr);
   }
 };
 
-TEST_F(DamagedTemplateTest, IsToldWithItsNameAndReasonWhenTheFileOpens) {
+// The unit projects' template: the project opens without unit projects.
+class DamagedTemplateTest : public CutTemplateTest {
+protected:
+  std::string Template() const override { return "单位工程.MBDX"; }
+};
+
+TEST_F(DamagedTemplateTest, IsToldWithItsNameAndReasonWhenTheFileOpens) { ExpectTheTemplateToldOnce("单位工程"); }
+
+TEST_F(DamagedTemplateTest, AnExportOfTheProjectAfterItAddsNothing) {
   StopWatchingBoxes();
-  ASSERT_EQ(OpenBoxes.size(), 1u) << ::testing::PrintToString(OpenBoxes);
-  const std::string told = "提示: 文档模板“" + Sys + "单位工程.MBDX”不能读取（";
-  EXPECT_EQ(OpenBoxes[0].substr(0, told.size()), told) << OpenBoxes[0];
-  EXPECT_TRUE(OpenBoxes[0].ends_with("），单位工程没有装入数据！")) << OpenBoxes[0];
-  ASSERT_NE(Window->ActiveForm(), nullptr);
+  ExpectAnExportAddsNothing(Dir / "out/报表.pdf", "建设项目", {"建设项目招标控制价汇总表"});
+}
+
+// The project's template: the single and unit projects open, and their reports are exported
+// without a word beyond the open's.
+class DamagedProjectTemplateTest : public CutTemplateTest {
+protected:
+  std::string Template() const override { return "工程总项目.MBDX"; }
+};
+
+TEST_F(DamagedProjectTemplateTest, IsToldOnceAndAnExportAfterItAddsNothing) {
+  ExpectTheTemplateToldOnce("建设项目");
+  ExpectAnExportAddsNothing(Dir / "out/报表.pdf", "单位工程",
+                            {"单位工程招标控制价汇总表", "分部分项工程和单价措施项目清单与计价表"});
+}
+
+// A report its folder's list names whose template the installation lacks: the dialog lists the
+// others, and an export says, under the installation files it could not read, which template
+// is missing.
+class MissingListedReportTest : public DamagedPartsTest {
+protected:
+  void Damage(const std::string& sys) override { fs::remove(sys + MissingReport()); }
+  static std::string MissingReport() { return "报表/清单计价/招标控制价/单位工程/综合单价分析表.pRpt"; }
+};
+
+TEST_F(MissingListedReportTest, AnExportSaysWhichTemplateIsMissing) {
+  StopWatchingBoxes();
+  EXPECT_EQ(OpenBoxes, std::vector<std::string>{});
+  const std::string pdf = Dir / "out/报表.pdf";
+  fs::create_directories(Dir / "out");
+  std::string box;
+  WithTicked("单位工程", {"单位工程招标控制价汇总表"}, [&](printman::TPrintSelect& dialog) {
+    TPrintTreeTbl& tree = dialog.Model().Tree();
+    for (int32_t i = 0; i < tree.RecCount(); ++i) EXPECT_NE(tree.TreeRec(i)->ReportName, "综合单价分析表");
+    AnswerThenReadBox(pdf, box, true);
+    dialog.btnSavePDF->click();
+  });
+  EXPECT_EQ(box, std::string(kMsgInstallationFaults) + "\n" + Sys + MissingReport() + "（文件不存在）");
+  EXPECT_TRUE(fs::exists(pdf));
 }
 
 // The data-source library and a shipped report folder list of the installation overwritten with
@@ -1589,6 +1847,27 @@ TEST_F(DamagedLibraryAndListTest, AnExportSaysWhichInstallationFilesItCouldNotRe
   for (const std::string& file : {Sys + "报表/清单计价/招标控制价/建设项目/PrintReportsDef.xml", Sys + "PrintSource.mas"})
     EXPECT_NE(box.find("\n" + file + "（"), std::string::npos) << file << " in " << box;
   EXPECT_TRUE(fs::exists(pdf));
+}
+
+// The preview of a report whose data function the damaged library cannot serve: no page, and
+// the status line says why (the library and the reason), covering nothing of the pane or of the
+// dialog; no box.
+TEST_F(DamagedLibraryAndListTest, ThePreviewSaysWhyItsReportHasNoData) {
+  StopWatchingBoxes();
+  BoxesTold boxes;
+  WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
+    ASSERT_NE(PreviewUnitReport(dialog, "单位工程招标控制价汇总表", false), nullptr);
+    TPreViewForm* form = dialog.Preview()->Form();
+    ASSERT_NE(form, nullptr);
+    const std::string status = form->Status->text().toStdString();
+    EXPECT_NE(status.find(std::string(printman::kMsgPreviewNoData) + Sys + "PrintSource.mas（"), std::string::npos)
+        << status;
+    EXPECT_TRUE(form->Status->isVisible());
+    EXPECT_TRUE(RenderToPng(dialog, PngPath("ReportSet-preview-without-data-source")));
+    dialog.QuitBtn->click();
+  });
+  emit Window->imgExportReport->Clicked(Window->imgExportReport);
+  EXPECT_EQ(boxes.Texts, std::vector<std::string>{});
 }
 
 // The same damage met by the older workbook export (the setting "OutExcelType" 0, which writes
