@@ -261,6 +261,9 @@ TPreViewForm::TPreViewForm(QWidget* parent) : QDialog(parent) {
   FReport.Tell = [](const std::string& text) {
     MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
   };
+  FReport.Saved = [](const std::string& text) {
+    MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
+  };
   FReport.OnRebuilt = [this](TPrintTableBase* table) { TableRebuilt(table); };
   // The report commands work from the process as it stands when each runs: the catalogue bound,
   // the stores' print environment, the print service registered and the user's template copies.
@@ -769,8 +772,8 @@ void TPreViewForm::BtnFitPageClick() {
 
 // Opens where the user last saved a table (else the documents folder) under the table's name and
 // file type; a user-defined report saves its template, under the report's name as a user-defined
-// report file. A place inside the program's installation is refused with a word, and the dialog
-// asks again.
+// report file. A place in the program's installation (any folder it put files in, its prefix) is
+// refused with a word, and the dialog asks again.
 void TPreViewForm::SaveDefBtnClick() {
   TPrintTableBase* table = FModel.Table();
   if (!table) return;
@@ -784,7 +787,7 @@ void TPreViewForm::SaveDefBtnClick() {
   options.Filter = saved->Filter.empty() ? std::string(kAllFilesFilter) : saved->Filter;
   options.DefaultExt = saved->DefaultExt.starts_with('.') ? saved->DefaultExt.substr(1) : saved->DefaultExt;
   options.InitialDir = GetDialogPath(kSaveTablePathKey, true, DocumentsFolder());
-  if (!InstallationFolderOf(options.InitialDir).empty()) options.InitialDir = DocumentsFolder();
+  if (!InstallationFolderAt(options.InitialDir).empty()) options.InitialDir = DocumentsFolder();
   options.FileName = name;
   options.OverwritePrompt = true;
   for (;;) {

@@ -65,6 +65,7 @@
 #include "print/ui/PageForm.h"
 #include "base/core/services/PrinterInfo.h"
 #include "base/core/services/WindsorContainer.h"
+#include "base/core/settings/InstallPaths.h"
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
@@ -2113,6 +2114,95 @@ TEST_F(UserFilesDialogTest, SavingATableNeverProposesOrWritesTheInstallation) {
   EXPECT_TRUE(FilesOf(sys) == installed) << "the installation was written";
   printman::TUserDefReportBase report(nullptr);
   EXPECT_TRUE(report.LoadFromAloneFile(saved)) << "the report's template";
+}
+
+// The program as `cmake --install` put it below a prefix, this test program run from the
+// installation's bin/ folder (InstalledSaveTable.py does that, as root and as a user who may
+// write into the installation): what the installation holds is that installation's, found from
+// the program's place.
+class InstalledProgramDialogTest : public UserFilesDialogTest {
+protected:
+  void SetUp() override {
+    if (!install_paths::IsInstalledProgram(platform::ProgramFolder()))
+      GTEST_SKIP() << "runs from the bin/ folder of an installation (InstalledSaveTable.py)";
+    UserFilesDialogTest::SetUp();
+  }
+  std::string SystemFolder() override { return install_paths::ShareFolder(platform::ProgramFolder()); }
+};
+
+// «保存表格» into every folder that holds a file of the installation (found on the disk here,
+// not from the installation's own list), and into the prefix: each refused with a word naming
+// the installation's folder, the dialog asking again in the documents folder; a folder beside
+// them is taken. A place in the installation saved by an earlier run is not where the dialog
+// opens. Nothing of the installation is written.
+TEST_F(InstalledProgramDialogTest, SavingATableRefusesEveryFolderOfTheInstallationAndItsPrefix) {
+  const fs::path prefix = fs::path(platform::ProgramFolder()).parent_path().parent_path();
+  std::vector<std::string> targets = {prefix.string()};
+  {
+    std::set<std::string> holding;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix))
+      if (entry.is_regular_file()) holding.insert(entry.path().parent_path().string());
+    targets.insert(targets.end(), holding.begin(), holding.end());
+  }
+  for (const char* folder : {"bin", "lib/systemd/system", "share/applications", "share/mime/packages",
+                             "share/icons/hicolor/256x256/apps", "share/lumtrex/报表/清单计价/招标控制价/单位工程"})
+    EXPECT_TRUE(std::find(targets.begin(), targets.end(), (prefix / folder).string()) != targets.end()) << folder;
+  // Every file of the installation with its size and time of change (the programs are large).
+  const auto stamps = [&prefix] {
+    std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix))
+      if (entry.is_regular_file()) files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
+    return files;
+  };
+  const auto installed = stamps();
+  const std::string beside = (prefix / "tables").string();
+  fs::create_directories(beside);
+  SetDialogPath(printman::kSaveTablePathKey, (prefix / "share/applications").string());
+  std::vector<std::string> refused, openedIn;
+  size_t next = 0;
+  std::function<void(QFileDialog&)> answer = [&](QFileDialog& files) {
+    openedIn.push_back(files.directory().absolutePath().toStdString() + "/");
+    if (next == targets.size()) {
+      EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(beside + "/" + kBill + ".uRpt")));
+      return;
+    }
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+      refused.push_back(box.text().toStdString());
+      if (refused.size() == 1) {
+        EXPECT_TRUE(RenderToPng(box, PngPath("Installed-save-table-refused")));
+      }
+      WhenShown<QFileDialog>(answer);
+      box.accept();
+    });
+    EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(targets[next++] + "/z.uRpt")));
+  };
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    if (!PreviewUnitReport(dialog, kBill)) return;
+    WhenShown<QFileDialog>(answer);
+    dialog.SaveDefBtn->click();
+    QTest::qWait(100);
+    // Next time where the user saved.
+    WhenShown<QFileDialog>([&](QFileDialog& files) {
+      openedIn.push_back(files.directory().absolutePath().toStdString() + "/");
+      files.reject();
+    });
+    dialog.SaveDefBtn->click();
+  });
+  ASSERT_EQ(refused.size(), targets.size());
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const std::string& told = refused[i];
+    ASSERT_EQ(told.rfind(printman::kMsgNotIntoInstallation, 0), 0u) << told;
+    // The folder named is the target or one it lies in.
+    const std::string folder = told.substr(std::strlen(printman::kMsgNotIntoInstallation));
+    EXPECT_EQ((targets[i] + "/").rfind(folder, 0), 0u) << targets[i] << " refused as " << folder;
+  }
+  EXPECT_EQ(refused.front(), printman::kMsgNotIntoInstallation + prefix.string() + "/");
+  ASSERT_EQ(openedIn.size(), targets.size() + 2);
+  for (size_t i = 0; i + 1 < openedIn.size(); ++i) EXPECT_EQ(openedIn[i], DocumentsFolder()) << i;
+  EXPECT_EQ(openedIn.back(), beside + "/");
+  EXPECT_TRUE(fs::is_regular_file(beside + "/" + kBill + ".uRpt"));
+  fs::remove_all(beside);
+  EXPECT_TRUE(stamps() == installed) << "the installation was written";
 }
 
 }  // namespace report_set_dialog_test
