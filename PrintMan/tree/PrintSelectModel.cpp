@@ -139,6 +139,30 @@ TTabButtons TabButtonsFor(const TTabState& s) {
   return b;
 }
 
+std::string OtherLevelHint(const TPrintTreeTblRec& report, const TPrintRptsTblRec& doc, const TPrintRptsTbl& docs) {
+  const int32_t kind = report.PrintTblType & (kPrintTblOrdinary | kPrintTblSummary | kPrintTblSubSummary);
+  const bool project = doc.deep == 1, unit = !project && doc.rtype == dtData;
+  // A summary goes to the documents of its level only (another document would give a blank page
+  // or its own figures); another report where the document has the table it reads.
+  const bool noData = !report.RefTable.empty() && !TPrintTreeTbl::DocHasTable(doc.Doc, report.RefTable);
+  std::string level, choose;
+  if (kind == kPrintTblSummary && !project) {
+    level = "建设项目";
+    for (int32_t i = 0; i < docs.RecCount() && choose.empty(); ++i)
+      if (const TPrintRptsTblRec* row = docs.Row(i); row && row->deep == 1) choose = "建设项目“" + row->DocName + "”";
+    if (choose.empty()) choose = level;
+  } else if (kind == kPrintTblSubSummary && (project || unit)) {
+    level = "单项工程";
+    choose = "一个单项工程";
+  } else if (kind == kPrintTblOrdinary && noData && !unit) {
+    level = "单位工程";
+    choose = "一个单位工程";
+  } else {
+    return {};
+  }
+  return "“" + report.ReportName + "”是" + level + "的报表：请先在左边的工程列表中选中" + choose + "，再点击报表预览。";
+}
+
 TToolButtons ToolButtonsFor(bool hasTable, bool userDefTable) {
   return TToolButtons{hasTable && userDefTable, hasTable};
 }

@@ -732,6 +732,23 @@ TPrintTreeTblRec* PreviewUnitReport(printman::TPrintSelect& dialog, const std::s
   return report;
 }
 
+// «适应宽度» clicked, and the word it says once it saved the fitted template answered (saved as
+// `picture` when named): it names `copy`, the user's copy of a shipped report.
+void FitWidth(printman::TPrintSelect& dialog, const std::string& copy, const char* picture = nullptr) {
+  std::string told;
+  WhenModalOfClass<QMessageBox>([&](QMessageBox& box) {
+    told = box.text().toStdString();
+    if (picture) {
+      EXPECT_TRUE(RenderToPng(box, PngPath(picture)));
+    }
+    QTest::keyClick(&box, Qt::Key_Return);
+  });
+  ASSERT_TRUE(dialog.BtnFitPage->isEnabled());
+  dialog.BtnFitPage->click();
+  QApplication::processEvents();
+  EXPECT_EQ(told, std::string(printman::kMsgFitSavedAsUserCopy) + copy);
+}
+
 // Every file below `folder` with its bytes.
 std::map<std::string, std::string> FilesOf(const std::string& folder) {
   std::map<std::string, std::string> files;
@@ -761,9 +778,7 @@ TEST_F(ReportSetDialogTest, ChangesToAShippedReportGoToTheUsersCopy) {
     ASSERT_NE(report, nullptr);
     ASSERT_NE(form->PrintTbl(), nullptr);
     TPrintTreeTbl& tree = dialog.Model().Tree();
-    ASSERT_TRUE(dialog.BtnFitPage->isEnabled());
-
-    dialog.BtnFitPage->click();
+    FitWidth(dialog, UserReportFile(shipped));
     int pages = 0;
     WhenModalOf<TPageForm>([&](TPageForm& page) {
       ++pages;
@@ -888,9 +903,7 @@ TEST_F(ReportSetDialogTest, FittingOnAPortraitPageNeverBreaksANumberOrACode) {
     if (!PreviewUnitReport(dialog, bill)) return;
     ExportPreviewedToPdf(dialog, landscape);
     SetOrientation(dialog, true);
-    ASSERT_TRUE(dialog.BtnFitPage->isEnabled());
-    dialog.BtnFitPage->click();
-    QApplication::processEvents();
+    FitWidth(dialog, UserReportFile(shipped));
     EXPECT_EQ(BrokenPieces(dialog), std::vector<std::string>{});
     EXPECT_TRUE(RenderToPng(dialog, PngPath("ReportSet-fitted-portrait")));
     ExportPreviewedToPdf(dialog, portrait);
@@ -918,7 +931,7 @@ TEST_F(ReportSetDialogTest, ALandscapeFitSwitchedToPortraitIsFittedAgain) {
   const std::string shipped = Sys + "报表/清单计价/招标控制价/单位工程/" + bill + ".pRpt";
   WithTheDialog([&](printman::TPrintSelect& dialog) {
     if (!PreviewUnitReport(dialog, bill)) return;
-    dialog.BtnFitPage->click();
+    FitWidth(dialog, UserReportFile(shipped));
     const auto [fitted, landscape] = ColumnsAndPaper(shipped);
     EXPECT_LE(fitted, landscape);
     EXPECT_GE(fitted, landscape - 30) << "the columns fill the landscape page";
@@ -932,6 +945,98 @@ TEST_F(ReportSetDialogTest, ALandscapeFitSwitchedToPortraitIsFittedAgain) {
     EXPECT_EQ(wide, landscape);
     EXPECT_LE(again, wide);
     EXPECT_GE(again, wide - 30) << "fitted to the landscape page again";
+  });
+}
+
+// «适应宽度» on the project's cover, where the page shows no change: the word that the report is
+// now read from the user's copy, naming it (as a save names its file); the shipped cover stays
+// as installed, and the copy is what the report reads from then on.
+TEST_F(ReportSetDialogTest, FittingACoverSaysThatAUserCopyWasMade) {
+  const std::string cover = "招标控制价封面";
+  const std::string shipped = Sys + "报表/清单计价/招标控制价/建设项目/" + cover + ".pRpt";
+  const std::string bytes = testing_support::ReadTextFile(shipped);
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    ShowWithEveryDocument(dialog);
+    QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      dialog.ListBox1->visualItemRect(dialog.ListBox1->item(0)).center());
+    QApplication::processEvents();
+    TPrintTreeTbl& tree = dialog.Model().Tree();
+    TPrintTreeTblRec* report = nullptr;
+    for (int32_t i = 0; i < tree.RecCount() && !report; ++i)
+      if (tree.TreeRec(i)->ReportName == cover) report = tree.TreeRec(i);
+    ASSERT_NE(report, nullptr);
+    ClickRow(tree, *report);
+    ASSERT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "the cover previewed";
+    FitWidth(dialog, UserReportFile(shipped), "ReportSet-cover-fitted-word");
+  });
+  EXPECT_EQ(testing_support::ReadTextFile(shipped), bytes) << "the shipped cover";
+  EXPECT_TRUE(fs::is_regular_file(UserReportFile(shipped)));
+  EXPECT_EQ(ReportFileInUse(shipped), UserReportFile(shipped));
+}
+
+// A report clicked while the document list's current document cannot show it, before the
+// report's project is ticked: a project's report while a unit project is current (a blank page
+// before) or a single project (whose figures it showed under the project's title), a unit
+// project's report while the project is current. The preview says which document to choose, in
+// place of the pages and in its status line; once the project is ticked, its report is
+// previewed.
+TEST_F(ReportSetDialogTest, AReportOfAnotherProjectLevelGivesAHintInsteadOfABlankPage) {
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    dialog.resize(1200, 760);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    TPrintRptsTbl& docs = dialog.Model().DocList();
+    TPrintTreeTbl& tree = dialog.Model().Tree();
+    ASSERT_EQ(docs.RecCount(), 7);
+    const std::string project = docs.Row(0)->DocName;
+    ASSERT_EQ(docs.Row(1)->deep, 2);
+    ASSERT_EQ(docs.Row(2)->deep, 3);
+    // A report clicked in its group.
+    const auto click = [&](int group, const std::string& name) {
+      QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        dialog.ListBox1->visualItemRect(dialog.ListBox1->item(group)).center());
+      QApplication::processEvents();
+      for (int32_t i = 0; i < tree.RecCount(); ++i)
+        if (tree.TreeRec(i)->ReportName == name) return ClickRow(tree, *tree.TreeRec(i));
+      ADD_FAILURE() << name << " is not listed";
+    };
+    printman::TPreViewForm* form = dialog.Preview()->Form();
+    const auto hinted = [&](const std::string& hint, const char* picture) {
+      EXPECT_EQ(form->PrintTbl(), nullptr);
+      EXPECT_EQ(form->Note(), hint);
+      EXPECT_TRUE(form->NoteLabel->isVisible());
+      EXPECT_EQ(form->NoteLabel->text().toStdString(), hint);
+      EXPECT_EQ(form->Status->text().toStdString(), hint);
+      EXPECT_TRUE(RenderToPng(dialog, PngPath(picture)));
+    };
+    const std::string projectHint =
+        "“招标控制价扉页”是建设项目的报表：请先在左边的工程列表中选中建设项目“" + project + "”，再点击报表预览。";
+    ClickRow(docs, *docs.Row(2));
+    click(0, "招标控制价扉页");
+    hinted(projectHint, "ReportSet-hint-project-report-for-a-unit");
+    ClickRow(docs, *docs.Row(1));
+    click(0, "招标控制价扉页");
+    hinted(projectHint, "ReportSet-hint-project-report-for-a-single-project");
+    ClickRow(docs, *docs.Row(0));
+    click(2, "分部分项工程和单价措施项目清单与计价表");
+    hinted("“分部分项工程和单价措施项目清单与计价表”是单位工程的报表：请先在左边的工程列表中选中一个单位工程，再点击报表预览。",
+           "ReportSet-hint-unit-report-for-the-project");
+    // The single project's summary for a unit project.
+    ClickRow(docs, *docs.Row(2));
+    click(1, "单项工程招标控制价汇总表");
+    EXPECT_EQ(form->Note(), "“单项工程招标控制价汇总表”是单项工程的报表：请先在左边的工程列表中选中一个单项工程，再点击报表预览。");
+
+    // The project chosen and ticked: its report previewed, the note gone.
+    ClickRow(docs, *docs.Row(0));
+    ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
+    EXPECT_TRUE(docs.Row(0)->CheckBox);
+    click(0, "招标控制价扉页");
+    EXPECT_NE(form->PrintTbl(), nullptr) << "previewed once its project is ticked";
+    EXPECT_EQ(form->Note(), "");
+    EXPECT_FALSE(form->NoteLabel->isVisible());
+    EXPECT_EQ(form->Status->text().toStdString().rfind("打印预览第 1 页", 0), 0u) << form->Status->text().toStdString();
+    EXPECT_TRUE(RenderToPng(dialog, PngPath("ReportSet-hint-gone-once-ticked")));
   });
 }
 
