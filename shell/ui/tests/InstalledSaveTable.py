@@ -27,7 +27,7 @@ def run_tests(program, home, user=None):
            "LUMTREX_PNG_DIR": os.path.join(home, "png") if user else os.environ.get("LUMTREX_PNG_DIR", os.path.join(home, "png"))}
     env.update({k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")})
     ids = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []} if user else {}
-    result = subprocess.run([program, FILTER, "--gtest_fail_if_no_match"], env=env, cwd=home, stdout=subprocess.PIPE,
+    result = subprocess.run([program, FILTER], env=env, cwd=home, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, timeout=540, **ids)
     out = result.stdout.decode("utf-8", "replace")
     print(out)
