@@ -25,7 +25,6 @@ and, in fresh HOME and XDG folders with nothing registered:
 """
 import glob
 import os
-import pwd
 import re
 import shutil
 import subprocess
@@ -37,6 +36,7 @@ import zipfile
 build, source, bid_dump, batch_export, make_sample, screenshot = sys.argv[1:7]
 failures = []
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from TestUsers import fresh_user_env, tester_who_can  # noqa: E402
 from ThemeIcons import check_theme_icons  # noqa: E402
 
 
@@ -58,12 +58,7 @@ def run(args, env, **kw):
 work = tempfile.mkdtemp(prefix="lumtrex-installed-")
 try:
     prefix = os.path.join(work, "prefix")
-    env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-    env["HOME"] = os.path.join(work, "home")
-    for name in ("CONFIG", "DATA", "STATE", "CACHE"):
-        env["XDG_%s_HOME" % name] = os.path.join(work, name.lower())
-    env["VELMORAN_MACHINE_DIR"] = os.path.join(work, "machine")
-    env["LUMTREX_VIRTUAL_PRINTER"] = "1"
+    env = fresh_user_env(work)
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
     os.makedirs(env["HOME"])
     run(["cmake", "--install", build, "--prefix", prefix], env)
@@ -263,14 +258,7 @@ try:
     check(not written, "the installed programs wrote into their installation: %s" % written)
 
     # -- The report set exported by a normal user ----------------------------------------------------
-    try:
-        tester = pwd.getpwnam("tester") if os.geteuid() == 0 else None
-    except KeyError:
-        tester = None
-    if tester and subprocess.run(["/bin/sh", "-c", '[ -x "$1" ]', "sh", batch_export], user=tester.pw_uid,
-                                 group=tester.pw_gid, extra_groups=[]).returncode != 0:
-        print("the user tester cannot reach the build folder: the export as that user is left out")
-        tester = None
+    tester = tester_who_can('[ -x "$1" ]', [batch_export], "the export")
     if tester:
         os.chmod(work, 0o755)  # the user reads the installation
         home = os.path.join(work, "tester-home")

@@ -15,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from TestUsers import tester_who_can  # noqa: E402
+
 build, test_program = (os.path.abspath(a) for a in sys.argv[1:3])
 FILTER = "--gtest_filter=InstalledProgramDialogTest.*"
 failures = []
@@ -53,14 +56,7 @@ try:
     os.makedirs(home)
     run_tests(program, home)
 
-    try:
-        tester = pwd.getpwnam("tester") if os.geteuid() == 0 else None
-    except KeyError:
-        tester = None
-    if tester and subprocess.run(["/bin/sh", "-c", '[ -x "$1" ]', "sh", program], user=tester.pw_uid,
-                                 group=tester.pw_gid, extra_groups=[]).returncode != 0:
-        print("the user tester cannot run the installed test program: the run as that user is left out")
-        tester = None
+    tester = tester_who_can('[ -x "$1" ]', [program], "the run")
     if tester:
         # The user may write into every folder of the installation (its files stay root's).
         for folder, _, _ in os.walk(prefix):

@@ -19,6 +19,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from TestUsers import fresh_user_env, tester_who_can  # noqa: E402
+
 program, sample = (os.path.abspath(a) for a in sys.argv[1:3])
 as_user = len(sys.argv) > 5 and sys.argv[3] == "--as-user"
 failures = []
@@ -53,13 +56,8 @@ work = sys.argv[4] if as_user else tempfile.mkdtemp(prefix="lumtrex-killed-sessi
 others = sys.argv[5] if as_user else None
 sessions = []
 try:
-    env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-    env["HOME"] = os.path.join(work, "home")
-    for name in ("CONFIG", "DATA", "STATE", "CACHE"):
-        env["XDG_%s_HOME" % name] = os.path.join(work, name.lower())
-    env["VELMORAN_MACHINE_DIR"] = os.path.join(work, "machine")
+    env = fresh_user_env(work)
     env["QT_QPA_PLATFORM"] = "offscreen"
-    env["LUMTREX_VIRTUAL_PRINTER"] = "1"
     os.makedirs(env["HOME"], exist_ok=True)
     os.makedirs(os.path.join(work, "config", "Velmoran"))
     with open(os.path.join(work, "config", "Velmoran", "registry.conf"), "w") as f:
@@ -111,34 +109,26 @@ finally:
     if not as_user:
         shutil.rmtree(work, ignore_errors=True)
 
-if not as_user and os.geteuid() == 0:
+tester = None if as_user else tester_who_can('[ -x "$1" ] && [ -r "$2" ] && [ -r "$3" ]',
+                                             [program, sample, os.path.abspath(__file__)], "the run")
+if tester:
+    user_work = tempfile.mkdtemp(prefix="lumtrex-killed-session-user-")
     try:
-        tester = pwd.getpwnam("tester")
-    except KeyError:
-        tester = None
-    reach = tester and subprocess.run(["/bin/sh", "-c", '[ -x "$1" ] && [ -r "$2" ] && [ -r "$3" ]', "sh", program,
-                                       sample, os.path.abspath(__file__)],
-                                      user=tester.pw_uid, group=tester.pw_gid, extra_groups=[]).returncode == 0
-    if not reach:
-        print("no user tester who can reach the program: the run as that user is left out")
-    else:
-        user_work = tempfile.mkdtemp(prefix="lumtrex-killed-session-user-")
-        try:
-            os.chmod(user_work, 0o755)
-            # root's folder of a dead session, where the user's sessions keep theirs.
-            cache = os.path.join(user_work, "cache", "Velmoran")
-            roots = os.path.join(cache, "LumtrexPrinter.~%d_0" % dead_pid())
-            os.makedirs(roots)
-            for folder in (user_work, os.path.dirname(cache), cache):
-                os.chown(folder, tester.pw_uid, tester.pw_gid)
-            result = subprocess.run(["/usr/bin/python3", os.path.abspath(__file__), program, sample, "--as-user",
-                                     user_work, roots],
-                                    env={"HOME": user_work, "USER": "tester", "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-                                         "LANG": os.environ.get("LANG", "C.UTF-8"), "TMPDIR": user_work},
-                                    cwd=user_work, user=tester.pw_uid, group=tester.pw_gid, extra_groups=[])
-            check(result.returncode == 0, "the run as the user tester")
-        finally:
-            shutil.rmtree(user_work, ignore_errors=True)
+        os.chmod(user_work, 0o755)
+        # root's folder of a dead session, where the user's sessions keep theirs.
+        cache = os.path.join(user_work, "cache", "Velmoran")
+        roots = os.path.join(cache, "LumtrexPrinter.~%d_0" % dead_pid())
+        os.makedirs(roots)
+        for folder in (user_work, os.path.dirname(cache), cache):
+            os.chown(folder, tester.pw_uid, tester.pw_gid)
+        result = subprocess.run(["/usr/bin/python3", os.path.abspath(__file__), program, sample, "--as-user",
+                                 user_work, roots],
+                                env={"HOME": user_work, "USER": "tester", "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+                                     "LANG": os.environ.get("LANG", "C.UTF-8"), "TMPDIR": user_work},
+                                cwd=user_work, user=tester.pw_uid, group=tester.pw_gid, extra_groups=[])
+        check(result.returncode == 0, "the run as the user tester")
+    finally:
+        shutil.rmtree(user_work, ignore_errors=True)
 
 if failures:
     sys.exit("%d checks failed" % len(failures))

@@ -17,6 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from TestUsers import tester_who_can  # noqa: E402
 from ThemeIcons import check_theme_icons  # noqa: E402
 
 source, build = (os.path.abspath(a) for a in sys.argv[1:3])
@@ -66,14 +67,7 @@ try:
     home = os.path.join(work, "home")
     os.makedirs(home)
     check_installed(install_for(None, home), "as %s" % pwd.getpwuid(os.geteuid()).pw_name, work)
-    try:
-        tester = pwd.getpwnam("tester") if os.geteuid() == 0 else None
-    except KeyError:
-        tester = None
-    if tester and subprocess.run(["/bin/sh", "-c", '[ -r "$1/scripts/dev" ] && [ -r "$1/share/icon.ico" ]', "sh", source],
-                                 user=tester.pw_uid, group=tester.pw_gid, extra_groups=[]).returncode != 0:
-        print("the user tester cannot read the sources: the run as that user is left out")
-        tester = None
+    tester = tester_who_can('[ -r "$1/scripts/dev" ] && [ -r "$1/share/icon.ico" ]', [source], "the run")
     if tester:
         os.chmod(work, 0o755)
         user_home = os.path.join(work, "tester-home")
