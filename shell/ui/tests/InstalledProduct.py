@@ -36,7 +36,9 @@ import zipfile
 build, source, bid_dump, batch_export, make_sample, screenshot = sys.argv[1:7]
 failures = []
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from TestUsers import fresh_user_env, tester_who_can  # noqa: E402
+from UserFolders import fresh_user_env  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "reports"))
+from batch_export_support import tester_who_reaches  # noqa: E402
 from ThemeIcons import check_theme_icons  # noqa: E402
 
 
@@ -258,7 +260,7 @@ try:
     check(not written, "the installed programs wrote into their installation: %s" % written)
 
     # -- The report set exported by a normal user ----------------------------------------------------
-    tester = tester_who_can('[ -x "$1" ]', [batch_export], "the export")
+    tester = tester_who_reaches(batch_export, left_out="the export as that user is left out")
     if tester:
         os.chmod(work, 0o755)  # the user reads the installation
         home = os.path.join(work, "tester-home")

@@ -16,7 +16,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from TestUsers import tester_who_can  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "reports"))
+from batch_export_support import tester_who_reaches  # noqa: E402
 
 build, test_program = (os.path.abspath(a) for a in sys.argv[1:3])
 FILTER = "--gtest_filter=InstalledProgramDialogTest.*"
@@ -56,7 +57,7 @@ try:
     os.makedirs(home)
     run_tests(program, home)
 
-    tester = tester_who_can('[ -x "$1" ]', [program], "the run")
+    tester = tester_who_reaches(program, left_out="the run as that user is left out")
     if tester:
         # The user may write into every folder of the installation (its files stay root's).
         for folder, _, _ in os.walk(prefix):

@@ -20,7 +20,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from TestUsers import fresh_user_env, tester_who_can  # noqa: E402
+from UserFolders import fresh_user_env  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "reports"))
+from batch_export_support import tester_who_reaches  # noqa: E402
 
 program, sample = (os.path.abspath(a) for a in sys.argv[1:3])
 as_user = len(sys.argv) > 5 and sys.argv[3] == "--as-user"
@@ -109,8 +111,8 @@ finally:
     if not as_user:
         shutil.rmtree(work, ignore_errors=True)
 
-tester = None if as_user else tester_who_can('[ -x "$1" ] && [ -r "$2" ] && [ -r "$3" ]',
-                                             [program, sample, os.path.abspath(__file__)], "the run")
+tester = None if as_user else tester_who_reaches(program, sample, os.path.abspath(__file__),
+                                                 left_out="the run as that user is left out")
 if tester:
     user_work = tempfile.mkdtemp(prefix="lumtrex-killed-session-user-")
     try:

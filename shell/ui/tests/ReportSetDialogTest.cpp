@@ -700,6 +700,25 @@ TEST_F(ReportSetDialogTest, AWorkbookSavedAsExcel2007UnderABareNameIsAnXlsxFile)
   EXPECT_FALSE(fs::exists(folder + "/招标控制价.xls"));
 }
 
+// The report `name` clicked in group `group` of the dialog's group list, as a user clicks: the
+// group, then the report's row. Answers the report's row (none, after a failure, when it is not
+// listed).
+TPrintTreeTblRec* ClickReport(printman::TPrintSelect& dialog, int group, const std::string& name) {
+  QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    dialog.ListBox1->visualItemRect(dialog.ListBox1->item(group)).center());
+  QApplication::processEvents();
+  TPrintTreeTbl& tree = dialog.Model().Tree();
+  TPrintTreeTblRec* report = nullptr;
+  for (int32_t i = 0; i < tree.RecCount() && !report; ++i)
+    if (tree.TreeRec(i)->ReportName == name) report = tree.TreeRec(i);
+  if (!report) {
+    ADD_FAILURE() << name << " is not listed";
+    return nullptr;
+  }
+  ClickRow(tree, *report);
+  return report;
+}
+
 // The report `name` of the first unit project previewed in the dialog, clicked as a user
 // clicks: the unit project in the document list, the group «单位工程», the report's row.
 // Answers the report's row (none, after a failure, when it is not listed).
@@ -716,19 +735,10 @@ TPrintTreeTblRec* PreviewUnitReport(printman::TPrintSelect& dialog, const std::s
     return nullptr;
   }
   ClickRow(docs, *docs.Row(unit));
-  QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    dialog.ListBox1->visualItemRect(dialog.ListBox1->item(2)).center());
-  QApplication::processEvents();
-  TPrintTreeTbl& tree = dialog.Model().Tree();
-  TPrintTreeTblRec* report = nullptr;
-  for (int32_t i = 0; i < tree.RecCount() && !report; ++i)
-    if (tree.TreeRec(i)->ReportName == name) report = tree.TreeRec(i);
-  if (!report) {
-    ADD_FAILURE() << name << " is not listed";
-    return nullptr;
+  TPrintTreeTblRec* report = ClickReport(dialog, 2, name);
+  if (report) {
+    EXPECT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "previewed";
   }
-  ClickRow(tree, *report);
-  EXPECT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "previewed";
   return report;
 }
 
@@ -957,15 +967,7 @@ TEST_F(ReportSetDialogTest, FittingACoverSaysThatAUserCopyWasMade) {
   const std::string bytes = testing_support::ReadTextFile(shipped);
   WithTheDialog([&](printman::TPrintSelect& dialog) {
     ShowWithEveryDocument(dialog);
-    QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      dialog.ListBox1->visualItemRect(dialog.ListBox1->item(0)).center());
-    QApplication::processEvents();
-    TPrintTreeTbl& tree = dialog.Model().Tree();
-    TPrintTreeTblRec* report = nullptr;
-    for (int32_t i = 0; i < tree.RecCount() && !report; ++i)
-      if (tree.TreeRec(i)->ReportName == cover) report = tree.TreeRec(i);
-    ASSERT_NE(report, nullptr);
-    ClickRow(tree, *report);
+    ASSERT_NE(ClickReport(dialog, 0, cover), nullptr);
     ASSERT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "the cover previewed";
     FitWidth(dialog, UserReportFile(shipped), "ReportSet-cover-fitted-word");
   });
@@ -987,20 +989,11 @@ TEST_F(ReportSetDialogTest, AReportOfAnotherProjectLevelGivesAHintInsteadOfABlan
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QApplication::processEvents();
     TPrintRptsTbl& docs = dialog.Model().DocList();
-    TPrintTreeTbl& tree = dialog.Model().Tree();
     ASSERT_EQ(docs.RecCount(), 7);
     const std::string project = docs.Row(0)->DocName;
     ASSERT_EQ(docs.Row(1)->deep, 2);
     ASSERT_EQ(docs.Row(2)->deep, 3);
-    // A report clicked in its group.
-    const auto click = [&](int group, const std::string& name) {
-      QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
-                        dialog.ListBox1->visualItemRect(dialog.ListBox1->item(group)).center());
-      QApplication::processEvents();
-      for (int32_t i = 0; i < tree.RecCount(); ++i)
-        if (tree.TreeRec(i)->ReportName == name) return ClickRow(tree, *tree.TreeRec(i));
-      ADD_FAILURE() << name << " is not listed";
-    };
+    const auto click = [&](int group, const std::string& name) { ClickReport(dialog, group, name); };
     printman::TPreViewForm* form = dialog.Preview()->Form();
     const auto hinted = [&](const std::string& hint, const char* picture) {
       EXPECT_EQ(form->PrintTbl(), nullptr);

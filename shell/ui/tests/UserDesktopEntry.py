@@ -17,7 +17,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from TestUsers import tester_who_can  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "reports"))
+from batch_export_support import tester_who_reaches  # noqa: E402
 from ThemeIcons import check_theme_icons  # noqa: E402
 
 source, build = (os.path.abspath(a) for a in sys.argv[1:3])
@@ -67,7 +68,8 @@ try:
     home = os.path.join(work, "home")
     os.makedirs(home)
     check_installed(install_for(None, home), "as %s" % pwd.getpwuid(os.geteuid()).pw_name, work)
-    tester = tester_who_can('[ -r "$1/scripts/dev" ] && [ -r "$1/share/icon.ico" ]', [source], "the run")
+    tester = tester_who_reaches(os.path.join(source, "scripts", "dev"), os.path.join(source, "share", "icon.ico"),
+                                left_out="the run as that user is left out")
     if tester:
         os.chmod(work, 0o755)
         user_home = os.path.join(work, "tester-home")
