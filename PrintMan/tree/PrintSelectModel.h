@@ -79,13 +79,12 @@ struct TToolButtons {
 TToolButtons ToolButtonsFor(bool hasTable, bool userDefTable);
 
 // -- Reports of another project level ---------------------------------------------------------
-// What the preview says when a report of one project level is clicked while the document list's
-// current document is of another and cannot show it: a document without the table the report
-// reads (a unit project's report for the project: a blank page), or a project's or a single
-// project's summary for another document than the export gives it (another document's figures).
-// Says the report, its level and which document to choose first; empty when the document can
-// show the report. The levels are the export's: project reports for the project, summaries of
-// a single project for the single projects, the others for the unit projects.
+// What the preview says when a report is clicked while the document list's current document
+// has not the table the report reads (a project's report while a unit project is current, a
+// unit project's report while the project is), in place of a blank page: the report, its
+// level and which document to choose first; empty when the document has the table. The levels
+// are the export's: project reports for the project, summaries of a single project for the
+// single projects, the others for the unit projects.
 std::string OtherLevelHint(const TPrintTreeTblRec& report, const TPrintRptsTblRec& doc, const TPrintRptsTbl& docs);
 
 // -- The model -------------------------------------------------------------------------------

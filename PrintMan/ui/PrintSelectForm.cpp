@@ -577,8 +577,8 @@ void TPrintSelect::PreviewCurrent() {
   auto restore = platform::ScopeExit([] { QApplication::restoreOverrideCursor(); });
   FMyPreViewTbl->SetTable(nullptr);
   FPrintTbl.reset();
-  // A report of another project level than the current document's would show a blank page or
-  // another document's figures: the preview says which document to choose first.
+  // A report reading a table the current document has not (one of another project level) would
+  // show a blank page: the preview says which document to choose first.
   if (PageControl1->currentIndex() == 0)
     if (const auto* doc = ObjectAs<TPrintRptsTblRec>(FModel->DocList().CurRec))
       if (const std::string hint = OtherLevelHint(*row, *doc, FModel->DocList()); !hint.empty()) {

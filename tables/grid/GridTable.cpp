@@ -308,7 +308,7 @@ void TGridTable::OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect
       Canvas.Font().Style |= fsUnderline;
     }
     bool cut = false;
-    if (Row >= FTitleRows && CountCellLines(text, AutoSplitCell()) == 1 && CutsCellText(Row, Col))
+    if (Row >= FTitleRows && CutsCellText(Row, Col) && CountCellLines(text, AutoSplitCell()) == 1)
       text = FitCellLine(Canvas, Rect, text, cut);
     if (cut) FCutCells.insert({Row, Col});
     else if (!FCutCells.empty()) FCutCells.erase({Row, Col});

@@ -5,8 +5,9 @@ and, in fresh HOME and XDG folders with nothing registered:
 - checks the installed layout: the programs, the spreadsheet server, the daemon's systemd unit
   (installed, not enabled), every file of share/, the desktop entry and the MIME types, the
   program's icon in the icon theme (PNG files that gdk-pixbuf, the desktops' loader, reads, all
-  of them the picture of the window's icon.ico) named by the entry, and the list of the folders
-  the installation put files in, which names exactly those;
+  of them the picture of the window's icon.ico) named by the entry, the theme's folder made new
+  by an update, and the list of the folders the installation put files in, which names exactly
+  those;
 - opens the shipped sample (ZWQ and ZWQX) and a generated file of the same layout with the
   installation's own files, found from the installed program's folder: every table a file
   carries is filled and the totals are the file's own (read here from the file's XML);
@@ -64,6 +65,12 @@ try:
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
     os.makedirs(env["HOME"])
     run(["cmake", "--install", build, "--prefix", prefix], env)
+    # Installed again over itself (an update, its icon folders already there): the icon theme's
+    # folder is made newer than a cache of the theme made before, so desktops look the icons up.
+    theme = os.path.join(prefix, "share", "icons", "hicolor")
+    os.utime(theme, (1577836800, 1577836800))
+    run(["cmake", "--install", build, "--prefix", prefix], env)
+    check(os.stat(theme).st_mtime > 1577836800, "the icon theme's folder is newer after an update")
 
     def installed_files():
         """Every file of the installation with its size and time of change, and every folder."""

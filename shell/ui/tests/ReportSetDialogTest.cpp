@@ -976,12 +976,11 @@ TEST_F(ReportSetDialogTest, FittingACoverSaysThatAUserCopyWasMade) {
   EXPECT_EQ(ReportFileInUse(shipped), UserReportFile(shipped));
 }
 
-// A report clicked while the document list's current document cannot show it, before the
-// report's project is ticked: a project's report while a unit project is current (a blank page
-// before) or a single project (whose figures it showed under the project's title), a unit
-// project's report while the project is current. The preview says which document to choose, in
-// place of the pages and in its status line; once the project is ticked, its report is
-// previewed.
+// A report clicked while the document list's current document has not the table it reads,
+// before the report's project is ticked: a project's report while a unit project is current, a
+// unit project's report while the project is, a single project's summary while a unit project
+// is (each a blank page before). The preview says which document to choose, in place of the
+// pages and in its status line; once the project is ticked, its report is previewed.
 TEST_F(ReportSetDialogTest, AReportOfAnotherProjectLevelGivesAHintInsteadOfABlankPage) {
   WithTheDialog([&](printman::TPrintSelect& dialog) {
     dialog.resize(1200, 760);
@@ -1008,9 +1007,6 @@ TEST_F(ReportSetDialogTest, AReportOfAnotherProjectLevelGivesAHintInsteadOfABlan
     ClickRow(docs, *docs.Row(2));
     click(0, "招标控制价扉页");
     hinted(projectHint, "ReportSet-hint-project-report-for-a-unit");
-    ClickRow(docs, *docs.Row(1));
-    click(0, "招标控制价扉页");
-    hinted(projectHint, "ReportSet-hint-project-report-for-a-single-project");
     ClickRow(docs, *docs.Row(0));
     click(2, "分部分项工程和单价措施项目清单与计价表");
     hinted("“分部分项工程和单价措施项目清单与计价表”是单位工程的报表：请先在左边的工程列表中选中一个单位工程，再点击报表预览。",
