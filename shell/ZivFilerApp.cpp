@@ -126,19 +126,25 @@ std::string& TempFolderText() {
   return folder;
 }
 
+// Where the sessions' temporary folders lie, and the stem of their names.
+std::string TempFoldersRoot() { return platform::XdgCacheHome() + "/Velmoran/"; }
+constexpr const char* kTempFolderStem = "LumtrexPrinter";
+
 }  // namespace
 
 const std::string& ProcessTempFolder() {
   std::string& folder = TempFolderText();
   if (folder.empty()) {
-    std::string root = platform::XdgCacheHome() + "/Velmoran/";
+    std::string root = TempFoldersRoot();
     platform::ForceDirectories(root);
     // What sessions killed half-way left there goes before this one's folder is made.
-    if (const int error = platform::CreateMarkedFolder(root, "LumtrexPrinter", folder))
+    if (const int error = platform::CreateMarkedFolder(root, kTempFolderStem, folder))
       throw Exception(WithSystemReason("不能建立临时文件夹: " + root, error));
   }
   return folder;
 }
+
+int RemoveKilledSessionsTempFolders() { return platform::RemoveStaleMarkedFolders(TempFoldersRoot(), kTempFolderStem); }
 
 void RemoveProcessTempFolder() {
   std::string& folder = TempFolderText();

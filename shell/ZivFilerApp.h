@@ -62,10 +62,15 @@ std::string InitPersonalWorkFolder(const TSysDir& dirs, TRegSysIni& registry);
 // Writes "Software/Velmoran"/"Vornakel" = the program file's path.
 void WriteProgramPath(const std::string& programFile);
 
-// The per-process temporary folder: made with mkdtemp under the user's cache folder at first
-// use, removed (without following links) by RemoveProcessTempFolder.
+// The per-process temporary folder: made under the user's cache folder at first use
+// ("LumtrexPrinter.~<pid>_<n>/", the user's alone), removed (without following links) by
+// RemoveProcessTempFolder.
 const std::string& ProcessTempFolder();
 void RemoveProcessTempFolder();
+// Removes the temporary folders that sessions killed half-way left (the user's, whose process
+// is gone; a running session's stay); how many went. The start-up runs it, so that they go
+// also when the session opens no file.
+int RemoveKilledSessionsTempFolders();
 
 // Opens the batch print dialog for the document, handing it the file the user opened; bound by
 // the print module. Without one the export command says «打印服务未注册».

@@ -90,8 +90,14 @@ bool TPreviewReportHost::FitPage() {
     TellUser(TableTooWideText(fit) + "表格的列宽没有改变，请选用较宽的纸张或横向打印。");
     return false;
   }
-  if (!SaveTemplate(*report)) return false;
+  const std::string saved = SaveTemplate(*report);
+  if (saved.empty()) return false;
   RebuildReportTable();
+  // A shipped report now reads from the user's copy: said, as the other saves say where the file
+  // went, since a fitted cover or a table that already fitted shows no change.
+  const std::string text = (saved != FRptFileName ? kMsgFitSavedAsUserCopy : kMsgFitSaved) + saved;
+  TLogUtils::Info("", kPreviewLogAction, text);
+  if (Saved) Saved(text);
   return true;
 }
 
@@ -124,17 +130,17 @@ void TPreviewReportHost::StoreReportOptions(const TAttribItems& options) {
 // the copy is what the template is read from afterwards. A failure is logged; the save tells the
 // user the file and why ("表格保存失败: <file>（<reason>）"), also when the copy's folder cannot
 // be made.
-bool TPreviewReportHost::SaveTemplate(const TUserDefReportBase& report) const {
+std::string TPreviewReportHost::SaveTemplate(const TUserDefReportBase& report) const {
   const std::string file = UserCopyOf ? UserCopyOf(FRptFileName) : std::string();
   if (!file.empty()) {
     if (const int error = platform::MakeFolder(std::filesystem::path(file).parent_path().string())) {
       TellUser(WithSystemReason("表格保存失败: " + file, error));
-      return false;
+      return {};
     }
-    if (report.SaveReportToFile(file)) return true;
+    if (report.SaveReportToFile(file)) return file;
   }
   TLogUtils::Error("", kPreviewLogAction, "报表模板保存失败: " + file);
-  return false;
+  return {};
 }
 
 void TPreviewReportHost::ReportOptionsChanged(bool changed) {

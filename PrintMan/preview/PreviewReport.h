@@ -58,9 +58,10 @@ public:
   bool PageSetup(const TPageDialog& runDialog);
   // "适应宽度": the template's columns fitted to the printable width over the report's print
   // data, numbers and codes kept whole on their lines (FitToPaper of UserDefFit.h); the
-  // template saved and the report laid out again. A table that does not fit its paper is left
-  // as it was and the user is told why (Tell). False when the catalogue cannot give the
-  // template or the table does not fit.
+  // template saved and the report laid out again, and the user told where it was saved
+  // (Saved): a shipped report as the user's copy, which is read in its place from then on. A
+  // table that does not fit its paper is left as it was and the user is told why (Tell). False
+  // when the catalogue cannot give the template or the table does not fit.
   bool FitPage();
 
   // IReportOptionOwner: stores the options into the template (IsTotal2 and BottomType
@@ -89,10 +90,14 @@ public:
   std::function<std::string(const std::string& templateFile)> UserCopyOf;
   // Tells the user what a command could not do (a table wider than its paper). None: logged.
   std::function<void(const std::string& text)> Tell;
+  // Tells the user where a command saved the template (kMsgFitSavedAsUserCopy and the copy, or
+  // kMsgFitSaved and the user's own template). None: logged.
+  std::function<void(const std::string& text)> Saved;
 
 private:
   std::shared_ptr<const TPrintEnv> Env() const { return PrintEnvNow ? PrintEnvNow() : DefaultPrintEnv(); }
-  bool SaveTemplate(const TUserDefReportBase& report) const;
+  // The file the template was saved to, "" when it was not (told and logged).
+  std::string SaveTemplate(const TUserDefReportBase& report) const;
   void TellUser(const std::string& text) const;
   std::string FRptFileName;
   TPrintDataNode FDataNode;
@@ -102,5 +107,9 @@ private:
 
 // The log action of the report commands.
 inline constexpr const char* kPreviewLogAction = "打印预览";
+// What «适应宽度» says once it has saved the fitted template (the file follows): a shipped
+// report's as the user's copy, a user's own report in its file.
+inline constexpr const char* kMsgFitSavedAsUserCopy = "报表已适应纸张宽度, 修改保存为用户副本：\r\n";
+inline constexpr const char* kMsgFitSaved = "报表已适应纸张宽度, 修改已保存：\r\n";
 
 }  // namespace printman

@@ -139,6 +139,28 @@ TTabButtons TabButtonsFor(const TTabState& s) {
   return b;
 }
 
+std::string OtherLevelHint(const TPrintTreeTblRec& report, const TPrintRptsTblRec& doc, const TPrintRptsTbl& docs) {
+  // Only a document without the table the report reads: it would preview a blank page.
+  if (report.RefTable.empty() || TPrintTreeTbl::DocHasTable(doc.Doc, report.RefTable)) return {};
+  const int32_t kind = report.PrintTblType & (kPrintTblOrdinary | kPrintTblSummary | kPrintTblSubSummary);
+  std::string level, choose;
+  if (kind == kPrintTblSummary) {
+    level = "建设项目";
+    for (int32_t i = 0; i < docs.RecCount() && choose.empty(); ++i)
+      if (const TPrintRptsTblRec* row = docs.Row(i); row && row->deep == 1) choose = "建设项目“" + row->DocName + "”";
+    if (choose.empty()) choose = level;
+  } else if (kind == kPrintTblSubSummary) {
+    level = "单项工程";
+    choose = "一个单项工程";
+  } else if (kind == kPrintTblOrdinary) {
+    level = "单位工程";
+    choose = "一个单位工程";
+  } else {
+    return "“" + report.ReportName + "”没有当前工程的数据：请先在左边的工程列表中选中它所属的工程，再点击报表预览。";
+  }
+  return "“" + report.ReportName + "”是" + level + "的报表：请先在左边的工程列表中选中" + choose + "，再点击报表预览。";
+}
+
 TToolButtons ToolButtonsFor(bool hasTable, bool userDefTable) {
   return TToolButtons{hasTable && userDefTable, hasTable};
 }

@@ -78,6 +78,15 @@ struct TToolButtons {
 };
 TToolButtons ToolButtonsFor(bool hasTable, bool userDefTable);
 
+// -- Reports of another project level ---------------------------------------------------------
+// What the preview says when a report is clicked while the document list's current document
+// has not the table the report reads (a project's report while a unit project is current, a
+// unit project's report while the project is), in place of a blank page: the report, its
+// level and which document to choose first; empty when the document has the table. The levels
+// are the export's: project reports for the project, summaries of a single project for the
+// single projects, the others for the unit projects.
+std::string OtherLevelHint(const TPrintTreeTblRec& report, const TPrintRptsTblRec& doc, const TPrintRptsTbl& docs);
+
 // -- The model -------------------------------------------------------------------------------
 class TPrintSelectModel {
 public:

@@ -22,6 +22,7 @@
 #include "base/core/services/LogServer.h"
 #include "platform/process/Bindings.h"
 #include "platform/ScopeExit.h"
+#include "print/devices/LineBreaking.h"
 #include "tables/grid/CellDisplay.h"
 #include "tables/records/TableStyleDraw.h"
 #include "base/ui/kit/GuardedSlot.h"
@@ -30,14 +31,6 @@
 namespace printman {
 
 namespace {
-
-// The byte length of the UTF-8 sequence a lead byte starts (1 for a stray byte).
-size_t SequenceLength(unsigned char lead) noexcept {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
 
 TDataAlign ToDataAlign(THorzAlign h) noexcept {
   return h == halCenter ? tdaMid : h == halRight ? tdaRight : tdaLeft;
@@ -57,23 +50,23 @@ std::string WrapReportCellText(TCanvas& canvas, std::string_view text, int width
   if (text.empty() || canvas.TextWidth("墨") >= width) return std::string(text);
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  int line = 0;
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = std::min(SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
-    const std::string_view ch = text.substr(i, n);
-    i += n;
-    if (ch == "\n") {
+  // Each paragraph breaks where a printed cell's text breaks (never before «]» or inside a
+  // word or a number), measured in the cell's font; its own line ends are kept as they are.
+  print_text::TParagraphLines lines;
+  const auto widthOf = [&canvas](uint32_t, std::string_view ch) { return canvas.TextWidth(ch); };
+  for (size_t from = 0;;) {
+    const size_t end = std::min(text.find_first_of("\r\n", from), text.size());
+    const std::string_view para = text.substr(from, end - from);
+    size_t at = 0;
+    for (const size_t start : lines.Break(para, width, false, widthOf)) {
+      out.append(para.substr(at, start - at));
       out += '\n';
-      line = 0;
-      continue;
+      at = start;
     }
-    const int w = canvas.TextWidth(ch);
-    if (line + w > width) {
-      out += '\n';
-      line = 0;
-    }
-    out += ch;
-    line += w;
+    out.append(para.substr(at));
+    if (end == text.size()) break;
+    from = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    out.append(text.substr(end, from - end));
   }
   return out;
 }

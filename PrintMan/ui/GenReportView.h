@@ -26,8 +26,10 @@ void DrawReportCell(TGenReportBase& report, TCanvas& canvas, IGridView* grid, in
 // wrapping or `autoSplit` is on.
 void DrawReportCellText(TCanvas& canvas, const TRect& R, bool wrap, TVertAlign v, THorzAlign h, std::string text,
                         bool autoSplit);
-// Line feeds inserted where the next character would pass `width`; the text unchanged when it
-// is empty or the glyph "墨" is not narrower than `width`.
+// Line feeds inserted where a line of the text would pass `width`, at the places the printed
+// cells break their lines (print/devices/LineBreaking.h: never before closing punctuation such
+// as «]», nor inside a word or a number); the text unchanged when it is empty or the glyph "墨"
+// is not narrower than `width`.
 std::string WrapReportCellText(TCanvas& canvas, std::string_view text, int width);
 
 }  // namespace printman

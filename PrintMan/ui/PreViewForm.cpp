@@ -1,5 +1,6 @@
 #include "PrintMan/ui/PreViewForm.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -261,6 +262,9 @@ TPreViewForm::TPreViewForm(QWidget* parent) : QDialog(parent) {
   FReport.Tell = [](const std::string& text) {
     MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
   };
+  FReport.Saved = [](const std::string& text) {
+    MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
+  };
   FReport.OnRebuilt = [this](TPrintTableBase* table) { TableRebuilt(table); };
   // The report commands work from the process as it stands when each runs: the catalogue bound,
   // the stores' print environment, the print service registered and the user's template copies.
@@ -398,6 +402,15 @@ void TPreViewForm::BuildControls() {
     return FModel.RenderPage(FModel.Page(), FModel.SubPage(), box.width(), box.height());
   });
   PaintBox1->OnDblClick = [this] { ZoomBtnClick(); };
+  NoteLabel = new QLabel(PaintPanel);
+  NoteLabel->setWordWrap(true);
+  NoteLabel->setAlignment(Qt::AlignCenter);
+  NoteLabel->setMargin(12);
+  NoteLabel->setAutoFillBackground(true);
+  NoteLabel->setBackgroundRole(QPalette::ToolTipBase);
+  NoteLabel->setForegroundRole(QPalette::ToolTipText);
+  NoteLabel->setFrameShape(QFrame::Box);
+  NoteLabel->hide();
   middle->addWidget(ScrollBox1, 1);
   SplitterEx1 = new TSplitterEx(this);
   SplitterEx1->SetAlign(TAlign::alRight);
@@ -471,6 +484,7 @@ void TPreViewForm::SetTable(TPrintTableBase* table) {
   if (Is<TPrintTable>(table) || Is<TGenGridPrintTbl>(table))
     if (auto* host = dynamic_cast<TObjDebugMacro_Wvk*>(table->GetObjMacro())) host->SetPreViewing(true);
   FModel.SetTable(table);
+  if (table) FNote.clear();
   if (table) {
     LoadTableDef();
     FillPrnDefList();
@@ -509,6 +523,7 @@ void TPreViewForm::TableRebuilt(TPrintTableBase* table) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ClearPaintList();
   FModel.SetTable(table);
+  if (table) FNote.clear();
   try {
     ReCalSize();
     if (table) SetPageBtn(1);
@@ -526,12 +541,30 @@ void TPreViewForm::ClearPaintList() {
   FPaintList.clear();
 }
 
+void TPreViewForm::ShowNote(const std::string& text) {
+  FNote = FModel.Table() ? std::string() : text;
+  ReCalSize();
+}
+
 void TPreViewForm::ReCalSize() {
   const QSize client = ScrollBox1->viewport()->size();
   FModel.ReCalSize(client.width(), client.height(), ScreenDpi());
   FLaidOut = true;
   const TPreviewLayout& l = FModel.Layout();
   ClearPaintList();
+  NoteLabel->setVisible(!FNote.empty());
+  if (!FNote.empty()) {
+    // The note in the middle of the pane, where the pages would be.
+    PaintBox1->hide();
+    PaintPanel->resize(client);
+    const int w = std::clamp(client.width() * 2 / 3, std::min(client.width(), 240), 520);
+    NoteLabel->setText(Q(FNote));
+    NoteLabel->setFixedWidth(w);
+    NoteLabel->adjustSize();
+    NoteLabel->move((client.width() - w) / 2, std::max(0, (client.height() - NoteLabel->height()) / 3));
+    UpdateButtons();
+    return;
+  }
   if (l.Single) {
     PaintBox1->show();
     PaintBox1->resize(l.Wid, l.Hi);
@@ -577,7 +610,7 @@ void TPreViewForm::UpdateButtons() {
   for (auto [button, on] : {std::pair{FirstPage, b.First}, {PrvPage, b.Prev}, {NextPage, b.Next}, {LastPage, b.Last},
                             {FirstPage1, b.First}, {PrvPage1, b.Prev}, {NextPage1, b.Next}, {LastPage1, b.Last}})
     button->setEnabled(on);
-  Status->setText(Q(FModel.StatusText()));
+  Status->setText(Q(FNote.empty() ? FModel.StatusText() : FNote));
   PaintPanel->update();
   for (TPageBox* box : FPaintList) box->update();
   PaintBox1->update();
@@ -775,8 +808,8 @@ void TPreViewForm::BtnFitPageClick() {
 
 // Opens where the user last saved a table (else the documents folder) under the table's name and
 // file type; a user-defined report saves its template, under the report's name as a user-defined
-// report file. A place inside the program's installation is refused with a word, and the dialog
-// asks again.
+// report file. A place in the program's installation (any folder it put files in, its prefix) is
+// refused with a word, and the dialog asks again.
 void TPreViewForm::SaveDefBtnClick() {
   TPrintTableBase* table = FModel.Table();
   if (!table) return;
@@ -790,7 +823,7 @@ void TPreViewForm::SaveDefBtnClick() {
   options.Filter = saved->Filter.empty() ? std::string(kAllFilesFilter) : saved->Filter;
   options.DefaultExt = saved->DefaultExt.starts_with('.') ? saved->DefaultExt.substr(1) : saved->DefaultExt;
   options.InitialDir = GetDialogPath(kSaveTablePathKey, true, DocumentsFolder());
-  if (!InstallationFolderOf(options.InitialDir).empty()) options.InitialDir = DocumentsFolder();
+  if (!InstallationFolderAt(options.InitialDir).empty()) options.InitialDir = DocumentsFolder();
   options.FileName = name;
   options.OverwritePrompt = true;
   for (;;) {

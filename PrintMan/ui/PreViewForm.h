@@ -138,6 +138,11 @@ public:
   // Lays out again (keeping the table's layout unless it must be redone).
   void ReCalSize();
   void SetPageBtn(int32_t page);
+  // While no table is previewed: `text` in place of the empty pages and in the status line,
+  // saying why nothing is shown; the next table previewed takes its place. "" shows the empty
+  // pages again.
+  void ShowNote(const std::string& text);
+  const std::string& Note() const noexcept { return FNote; }
 
   // -- Commands (the buttons) -----------------------------------------------------------------
   void CBRateClick();
@@ -203,6 +208,7 @@ public:
   QToolBar* ToolBar1 = nullptr;
   QComboBox* CBRate = nullptr;
   QLabel* Status = nullptr;
+  QLabel* NoteLabel = nullptr;  // the note in place of the empty pages
   QToolButton *FirstPage = nullptr, *PrvPage = nullptr, *NextPage = nullptr, *LastPage = nullptr;
   QToolButton *BtnFull = nullptr, *ZoomBtn = nullptr;
   QToolButton *FirstPage1 = nullptr, *PrvPage1 = nullptr, *NextPage1 = nullptr, *LastPage1 = nullptr;
@@ -255,6 +261,7 @@ private:
   TViewSite* FOptionSite = nullptr;
   TPreviewTbl* FTable = nullptr;
   bool FLaidOut = false;
+  std::string FNote;
 };
 
 // A table with no data whose view is a preview window (the batch dialog embeds it).

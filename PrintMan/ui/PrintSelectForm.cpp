@@ -578,6 +578,17 @@ void TPrintSelect::PreviewCurrent() {
   auto restore = platform::ScopeExit([] { QApplication::restoreOverrideCursor(); });
   FMyPreViewTbl->SetTable(nullptr);
   FPrintTbl.reset();
+  // A report reading a table the current document has not (one of another project level) would
+  // show a blank page: the preview says which document to choose first.
+  if (PageControl1->currentIndex() == 0)
+    if (const auto* doc = ObjectAs<TPrintRptsTblRec>(FModel->DocList().CurRec))
+      if (const std::string hint = OtherLevelHint(*row, *doc, FModel->DocList()); !hint.empty()) {
+        if (TPreViewForm* form = FMyPreViewTbl->Form()) form->ShowNote(hint);
+        RefreshButtons();
+        RefreshPageButtons(0);
+        return;
+      }
+  if (TPreViewForm* form = FMyPreViewTbl->Form(); form && !form->Note().empty()) form->ShowNote({});
   try {
     const ComPtr<IPrint> print = PrintService ? PrintService() : WindsorContainer().Resolve<IPrint>(kUserPrintServiceKey);
     TBatchRow batchRow = BatchRowOf(*row);

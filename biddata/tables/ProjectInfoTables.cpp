@@ -130,6 +130,8 @@ TGcTzbRec* TGcTzb::FindRec(std::string_view name) const {
   return nullptr;
 }
 
+bool TGcTzb::CutsCellText(int, int col) { return TransDisplayCol(col) == 2; }
+
 bool TGcTzb::ExpGetFunc(const std::string& name, TVarList& params, Variant& value) {
   using T = TGcTzb;
   using E = TMacroFuncEntry<T>;
@@ -226,6 +228,11 @@ std::string TDeepGcxx::GetDisplayData(int row, int col) {
   static constexpr const char* kCaptions[kColumnCount] = {"", "名称", "内容", "名称", "内容"};
   const int dataCol = TransDisplayCol(col);
   return dataCol >= 0 && dataCol < kColumnCount ? kCaptions[dataCol] : text;
+}
+
+bool TDeepGcxx::CutsCellText(int, int col) {
+  const int dataCol = TransDisplayCol(col);
+  return dataCol == 1 || dataCol == 3;
 }
 
 bool TDeepGcxx::GetDisplayColor(int row, int col, TColor& font, TColor& back) {

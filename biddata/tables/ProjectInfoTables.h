@@ -112,6 +112,8 @@ public:
 
   // The first row whose Mc equals `name`, ignoring letter case; none when absent.
   TGcTzbRec* FindRec(std::string_view name) const;
+  // A caption (Mc) wider than its column is shown cut with "…", the whole caption as its hint.
+  bool CutsCellText(int row, int col) override;
 };
 
 class TDeepGcxx : public TGenTblBase {
@@ -142,6 +144,9 @@ public:
   std::string GetDisplayData(int row, int col) override;
   bool GetDisplayColor(int row, int col, TColor& font, TColor& back) override;
   bool EnWordBreak(int32_t col) override { return col == 2 || col == 4; }
+  // A caption (the names' columns) wider than its column is shown cut with "…", the whole
+  // caption as its hint.
+  bool CutsCellText(int row, int col) override;
   void ReCalcTable() override;
   // 1 answers the table; BTM_STYLECHANGED takes the style bits and passes BTM_SHOWNOTES to
   // the owner; every other message is answered 0 without effect.

@@ -90,6 +90,9 @@ const TStartupStep kProgramStartup[] = {
        // A settings store whose file cannot be read or does not parse is told once; the program
        // starts with the defaults and leaves the file as it is.
        ReportUnreadableSettingsStores();
+       // What killed sessions left in the temporary folder goes now, whether or not this
+       // session opens a file.
+       RemoveKilledSessionsTempFolders();
        RunStartupInit(ProgramFolder());
        if (StartupValues().HasTitle)
          QGuiApplication::setApplicationDisplayName(QString::fromStdString(StartupValues().TitleText));

@@ -78,6 +78,24 @@ void DrawCellText(TCanvas& canvas, const TRect& rect, TDataAlign align, std::str
   }
 }
 
+std::string FitCellLine(TCanvas& canvas, const TRect& rect, std::string_view text, bool& cut) {
+  // The room DrawCellText leaves a line: the cell less a quarter of the font height each side.
+  const int room = rect.Right - rect.Left + 1 - FontHeightOf(canvas) / 2;
+  cut = canvas.TextWidth(text) > room;
+  if (!cut) return std::string(text);
+  static constexpr std::string_view kMark = "…";
+  size_t keep = text.size();
+  while (keep > 0) {
+    // Back to the start of the UTF-8 character before `keep`.
+    do --keep;
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80);
+    std::string line(text.substr(0, keep));
+    line += kMark;
+    if (canvas.TextWidth(line) <= room) return line;
+  }
+  return std::string(kMark);
+}
+
 void DrawCheckBox(TCanvas& canvas, const TRect& rect, std::string_view value) {
   if (value.empty()) return;
   const int x = rect.Left + (rect.Width() - 10) / 2;

@@ -28,6 +28,10 @@ int UnZoomValue(int v, int viewRate);
 // (left and right a quarter of the font height in), the block centred vertically; the first
 // line fills the cell background.
 void DrawCellText(TCanvas& canvas, const TRect& rect, TDataAlign align, std::string_view text, bool autoSplit);
+// A one-line text as DrawCellText shows it in `rect` when the line must not run past the cell:
+// the text itself where it fits between the insets, else as much of its beginning as fits there
+// followed by "…" (`cut` then true).
+std::string FitCellLine(TCanvas& canvas, const TRect& rect, std::string_view text, bool& cut);
 // A 10 x 10 grey box centred in `rect`; "T", "TT", "TRUE" and "是" add a tick (black, grey for
 // "TT"); an empty value draws nothing.
 void DrawCheckBox(TCanvas& canvas, const TRect& rect, std::string_view value);

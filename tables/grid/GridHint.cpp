@@ -22,11 +22,12 @@ void TGridTable::GetCellHint(int X, int Y, std::string& HintStr, int& ShowID) {
       const int id = TransDisplayCol(col);
       HintStr = OnGetHintsStr(row, id);
       // Without a script hint: the cell's amendments while they are recorded, else the source
-      // text of its remark.
+      // text of its remark, else the whole text of a cell shown cut.
       if (HintStr.empty()) {
         if (InAmendment()) HintStr = AmendmentText(row, id);
         else if (GetRemarkText(row, id, HintStr, "GetSouText()") != kMemoOk) HintStr.clear();
       }
+      if (HintStr.empty() && CellShownCut(row, col)) HintStr = GetCellText(row, col);
     } catch (const std::exception&) {
       HintStr.clear();
     }

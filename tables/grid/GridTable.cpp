@@ -307,6 +307,11 @@ void TGridTable::OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect
       Canvas.Font().Color = clRed;
       Canvas.Font().Style |= fsUnderline;
     }
+    bool cut = false;
+    if (Row >= FTitleRows && CutsCellText(Row, Col) && CountCellLines(text, AutoSplitCell()) == 1)
+      text = FitCellLine(Canvas, Rect, text, cut);
+    if (cut) FCutCells.insert({Row, Col});
+    else if (!FCutCells.empty()) FCutCells.erase({Row, Col});
     DrawCellText(Canvas, Rect, align, text, AutoSplitCell());
   } else if (displayType == dstCheck) {
     Canvas.FillRect(Rect);
@@ -321,6 +326,8 @@ void TGridTable::OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect
   }
   if (HasRemark(Row, id)) DrawRemarkMark(Canvas, Rect);
 }
+
+bool TGridTable::CutsCellText(int, int) { return false; }
 
 bool TGridTable::HasFocusRectEvent() { return false; }
 void TGridTable::OnGetFocusRect(int, int, TRect&) {}

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -384,8 +385,14 @@ public:
   // The script's GETHINTS (row, column ID) unless HintStyle is hsDefault; empty otherwise.
   virtual std::string OnGetHintsStr(int Row, int Col);
   // The hint check of the grid: with ShowID 0 fills HintStr for the cell at (X, Y); always
-  // answers in ShowID the hint region of the point (0: no hint).
+  // answers in ShowID the hint region of the point (0: no hint). A cell shown cut with "…"
+  // (CutsCellText) without a hint of its own has its whole text as its hint.
   void GetCellHint(int X, int Y, std::string& HintStr, int& ShowID);
+  // Whether a normal one-line cell (view row and column) that is wider than its column is shown
+  // cut with "…" rather than running out of the cell; false in the base.
+  virtual bool CutsCellText(int row, int col);
+  // Whether the cell was shown cut when it was last drawn.
+  bool CellShownCut(int row, int col) const { return FCutCells.contains({row, col}); }
 
   // -- Export and find ------------------------------------------------------------------------
   // The visible columns of rows 0 .. RowCount as an HTML page (texts escaped).
@@ -565,6 +572,8 @@ protected:
   std::unique_ptr<IGridTimer> FDragTimer, FShowTimer;
   TCellTextCache FCellTexts;
   bool FViewPainting = false;
+  // The cells (view row and column) drawn cut with "…", for their hints.
+  std::set<std::pair<int, int>> FCutCells;
   int FTitleRows = 1;
   TBaseTable* FSynTable = nullptr;
   int FEnSynGridCnt = 1;

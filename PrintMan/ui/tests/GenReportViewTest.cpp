@@ -3,6 +3,9 @@
 // wrapping, the selected row) and keys with and without an open editor.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string_view>
+
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -229,10 +232,49 @@ TEST(GenReportView, WrappingAndLines) {
   const int ink = canvas.TextWidth("墨");
   // Narrower than the sample glyph: nothing wraps.
   EXPECT_EQ(printman::WrapReportCellText(canvas, "一二三四", ink), "一二三四");
-  // Two glyphs per line; a line feed starts counting again.
+  // Two glyphs per line; a line feed (or CR LF, kept as it was) starts counting again. A last
+  // line of one glyph takes a second from a line before that keeps two, as printed cells do.
   EXPECT_EQ(printman::WrapReportCellText(canvas, "一二三四五", 2 * ink), "一二\n三四\n五");
   EXPECT_EQ(printman::WrapReportCellText(canvas, "一\n二三四", 2 * ink), "一\n二三\n四");
+  EXPECT_EQ(printman::WrapReportCellText(canvas, "一二\r\n三四", 2 * ink), "一二\r\n三四");
+  EXPECT_EQ(printman::WrapReportCellText(canvas, "一二三四", 3 * ink), "一二\n三四");
   EXPECT_EQ(printman::WrapReportCellText(canvas, "", 2 * ink), "");
+}
+
+// A cell of the designer never starts a line with closing punctuation («]», «）», «，», «。») nor
+// ends one with an opening bracket, and breaks no number or code, as the printed cells break
+// theirs: each text at the width where the character by character wrap put «]» (or the
+// punctuation) at a line's start.
+TEST(GenReportView, CellTextNeverBreaksBeforeClosingPunctuation) {
+  EnsureQtApp();
+  QImage image(200, 100, QImage::Format_ARGB32);
+  TCanvas canvas(image);
+  const struct {
+    std::string Text, Before;  // the text, and what fills the first line just before the mark
+  } cases[] = {
+      {"[工程名称]", "[工程名称"},
+      {"工程名称[项目编码]：", "工程名称[项目编码"},
+      {"暂估价（含税）", "暂估价（含税"},
+      {"合计，本页小计。", "合计"},
+      {"合价12345.67元", "合价12345"},
+  };
+  for (const auto& c : cases) {
+    const int width = canvas.TextWidth(c.Before);
+    const std::string wrapped = printman::WrapReportCellText(canvas, c.Text, width);
+    std::string joined;
+    for (const char ch : wrapped)
+      if (ch != '\n') joined += ch;
+    EXPECT_EQ(joined, c.Text) << "nothing lost or added";
+    EXPECT_NE(wrapped.find('\n'), std::string::npos) << c.Text << " is wider than the cell";
+    for (size_t at = wrapped.find('\n'); at != std::string::npos; at = wrapped.find('\n', at + 1)) {
+      const std::string_view line(wrapped.data(), at), next(wrapped.data() + at + 1, wrapped.size() - at - 1);
+      for (const char* closing : {"]", "）", "，", "。", "："}) EXPECT_FALSE(next.starts_with(closing)) << wrapped;
+      for (const char* opening : {"[", "（"}) EXPECT_FALSE(line.ends_with(opening)) << wrapped;
+      EXPECT_FALSE(at > 0 && at + 1 < wrapped.size() && std::isdigit(static_cast<unsigned char>(wrapped[at - 1])) &&
+                   std::isdigit(static_cast<unsigned char>(wrapped[at + 1])))
+          << "a number broken: " << wrapped;
+    }
+  }
 }
 
 TEST(GenReportView, ACellThatRaisesLeavesTheOthersDrawn) {

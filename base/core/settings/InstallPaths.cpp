@@ -1,6 +1,7 @@
 #include "base/core/settings/InstallPaths.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "BuildInfo.h"
@@ -42,6 +43,24 @@ bool IsInstalledProgram(const std::string& programFolder) {
 std::string TabulexLibrary(const std::string& programFolder) {
   if (InBuildTree(programFolder)) return LUMTREX_BUILD_TABULEX;
   return Canonical(WithSlash(programFolder) + LUMTREX_TABULEX_FROM_BIN);
+}
+
+std::string Prefix(const std::string& programFolder) {
+  return WithSlash(Canonical(WithSlash(programFolder) + LUMTREX_PREFIX_FROM_BIN));
+}
+
+std::vector<std::string> InstalledFolders(const std::string& programFolder) {
+  std::vector<std::string> folders;
+  if (InBuildTree(programFolder)) return folders;
+  std::ifstream list(ShareFolder(programFolder) + LUMTREX_INSTALLED_FOLDERS_LIST);
+  const fs::path prefix = Prefix(programFolder);
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const fs::path relative = fs::path(line).lexically_normal();
+    if (line.empty() || relative.is_absolute() || (!relative.empty() && *relative.begin() == "..")) continue;
+    folders.push_back(WithSlash((prefix / relative).lexically_normal().string()));
+  }
+  return folders;
 }
 
 }  // namespace install_paths

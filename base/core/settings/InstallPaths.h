@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace install_paths {
 
@@ -25,5 +26,15 @@ std::string ShareFolder(const std::string& programFolder);
 // The spreadsheet server library that ships with a program in `programFolder` (it may not
 // exist).
 std::string TabulexLibrary(const std::string& programFolder);
+
+// The prefix of the installed tree whose program folder is `programFolder`, ending with "/".
+std::string Prefix(const std::string& programFolder);
+
+// The folders the installation of a program in `programFolder` put files in, as its last step
+// listed them in the system folder (LUMTREX_INSTALLED_FOLDERS_LIST, one folder a line,
+// relative to the prefix): absolute, each ending with "/". None without a list (a program of
+// the build tree, an installation made before the list); lines that leave the prefix are
+// skipped.
+std::vector<std::string> InstalledFolders(const std::string& programFolder);
 
 }  // namespace install_paths

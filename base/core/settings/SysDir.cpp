@@ -107,6 +107,13 @@ fs::path ComparablePath(const std::string& path) {
   return ec ? fs::path(path).lexically_normal() : p;
 }
 
+// ComparablePath of a folder, without a separator at its end, for comparing folders as equal.
+fs::path ComparableFolder(const std::string& folder) {
+  std::string p = ComparablePath(folder).string();
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
 }  // namespace
 
 TReportFolders ReportFoldersOfProcess() {
@@ -134,18 +141,37 @@ std::string TReportFolders::FileInUse(const std::string& templateFile) const {
 std::string UserReportFile(const std::string& templateFile) { return ReportFoldersOfProcess().UserFile(templateFile); }
 
 std::string InstallationFolderOf(const std::string& file) {
-  std::vector<std::string> folders = {SysDir().System(), SysDir().MbDef(), SysDir().SysDBF(), ReportFolder()};
-  const std::string program = platform::ProgramFolder();
-  if (install_paths::IsInstalledProgram(program)) {
-    folders.push_back(program);
-    folders.push_back(fs::path(install_paths::TabulexLibrary(program)).parent_path().string());
+  return InstallationFolderAt(ComparablePath(platform::ToLocalPath(file)).parent_path().string());
+}
+
+std::string InstallationFolderAt(const std::string& folder) { return InstallationFolderAt(folder, platform::ProgramFolder()); }
+
+std::string InstallationFolderAt(const std::string& folder, const std::string& programFolder) {
+  // Folders refused with all they hold, and folders refused themselves only.
+  std::vector<std::string> trees = {SysDir().System(), SysDir().MbDef(), SysDir().SysDBF(), ReportFolder()};
+  std::vector<fs::path> themselves;
+  if (install_paths::IsInstalledProgram(programFolder)) {
+    trees.push_back(programFolder);
+    trees.push_back(fs::path(install_paths::TabulexLibrary(programFolder)).parent_path().string());
+    const fs::path prefix = ComparableFolder(install_paths::Prefix(programFolder));
+    themselves.push_back(prefix);
+    for (const std::string& installed : install_paths::InstalledFolders(programFolder)) {
+      trees.push_back(installed);
+      fs::path between = prefix;
+      for (const fs::path& part : ComparableFolder(installed).lexically_relative(prefix)) {
+        if (part.empty() || part == ".") continue;
+        themselves.push_back(between /= part);
+      }
+    }
   }
-  const fs::path path = ComparablePath(platform::ToLocalPath(file));
-  for (const std::string& folder : folders) {
-    if (folder.empty()) continue;
-    const fs::path relative = path.lexically_relative(ComparablePath(folder));
-    if (!relative.empty() && *relative.begin() != ".." && !relative.is_absolute()) return IncludeBackslash(folder);
+  const fs::path path = ComparableFolder(platform::ToLocalPath(folder));
+  for (const std::string& tree : trees) {
+    if (tree.empty()) continue;
+    const fs::path relative = path.lexically_relative(ComparablePath(tree));
+    if (!relative.empty() && *relative.begin() != ".." && !relative.is_absolute()) return IncludeBackslash(tree);
   }
+  for (const fs::path& self : themselves)
+    if (path == self) return IncludeBackslash(self.string());
   return {};
 }
 

@@ -84,10 +84,17 @@ TReportFolders ReportFoldersOfProcess();
 
 // ReportFoldersOfProcess().UserFile(templateFile).
 std::string UserReportFile(const std::string& templateFile);
-// The folder of the program's installation that `file` lies in ("" when none): the system
-// folder with its data, template and report folders, and, for an installed program, its own
-// folder and that of its libraries. What the user saves never goes there.
+// The folder of the program's installation that `file` lies in ("" when none):
+// InstallationFolderAt of the file's folder. What the user saves never goes there.
 std::string InstallationFolderOf(const std::string& file);
+// The folder of the installation that `folder` is or lies in ("" when none): the system folder
+// with its data, template and report folders; for an installed program (of `programFolder`,
+// by default the running program's) also every folder its installation put files in (its own,
+// that of its libraries, the desktop's, as the installation listed them), the prefix and the
+// folders on the way from the prefix down to them (those themselves, not what else lies
+// below them). Ends with "/".
+std::string InstallationFolderAt(const std::string& folder);
+std::string InstallationFolderAt(const std::string& folder, const std::string& programFolder);
 // ReportFoldersOfProcess().FileInUse(templateFile).
 std::string ReportFileInUse(const std::string& templateFile);
 // Puts a user's copy of a shipped report aside (one that cannot be read any more), renamed

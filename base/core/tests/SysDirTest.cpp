@@ -161,6 +161,54 @@ TEST_F(SysDirTest, WithoutASysFolderTheInstallationsSystemFolderIsUsed) {
   EXPECT_EQ(TSysDir(platform::ProgramFolder() + "P", FReg, FIni).System(), std::string(LUMTREX_SOURCE_SHARE_DIR) + "/");
 }
 
+// An installed program's installation is what its list names (the folders it put files in, below
+// its prefix): each listed folder with all below it, and the prefix and the folders on the way
+// down to a listed one, those themselves only. Beside and above them, and below the prefix
+// elsewhere, the user may save. A line that leaves the prefix names nothing; without a list the
+// program's own folder and the prefix stay the installation.
+TEST_F(SysDirTest, TheInstallationIsEveryFolderItsListNamesAndThePrefix) {
+  const std::string prefix = FFolders.Root / "prefix/";
+  for (const char* folder : {"bin", "lib/lumtrex", "lib/systemd/system", "share/applications", "share/doc",
+                             "share/icons/hicolor/16x16/apps", "share/lumtrex/报表/清单计价/招标控制价", "other"})
+    fs::create_directories(prefix + folder);
+  const std::string list = prefix + "share/lumtrex/" + LUMTREX_INSTALLED_FOLDERS_LIST;
+  WriteTextFile(list, "bin\nlib/lumtrex\nlib/systemd/system\nshare/applications\nshare/icons/hicolor/16x16/apps\n"
+                      "share/lumtrex\nshare/lumtrex/报表/清单计价/招标控制价\n../../etc\n/etc\n\n");
+  const std::string bin = prefix + "bin/";
+  ASSERT_TRUE(install_paths::IsInstalledProgram(bin));
+  EXPECT_EQ(install_paths::Prefix(bin), prefix);
+  EXPECT_EQ(install_paths::InstalledFolders(bin).size(), 7u);
+  const struct {
+    std::string Folder, Installation;
+  } cases[] = {
+      {prefix, prefix},
+      {prefix + "z", ""},  // a folder of the user's below the prefix
+      {prefix + "bin", bin},
+      {prefix + "bin/sub/", bin},
+      {prefix + "share", prefix + "share/"},
+      {prefix + "share/applications", prefix + "share/applications/"},
+      {prefix + "share/applications/more", prefix + "share/applications/"},
+      {prefix + "share/icons/hicolor", prefix + "share/icons/hicolor/"},
+      {prefix + "share/icons/hicolor/16x16/apps/", prefix + "share/icons/hicolor/16x16/apps/"},
+      {prefix + "share/icons/hicolor/32x32", ""},
+      {prefix + "share/doc", ""},
+      {prefix + "share/lumtrex/报表/清单计价", prefix + "share/lumtrex/"},
+      {prefix + "lib/systemd", prefix + "lib/systemd/"},
+      {prefix + "lib/systemd/system", prefix + "lib/systemd/system/"},
+      {prefix + "other", ""},
+      {prefix + "bin/../other", ""},
+      {prefix + "other/../share/applications", prefix + "share/applications/"},
+      {FFolders.Root.Path(), ""},
+      {"/etc", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InstallationFolderAt(c.Folder, bin), c.Installation) << c.Folder;
+  fs::remove(list);
+  EXPECT_TRUE(install_paths::InstalledFolders(bin).empty());
+  EXPECT_EQ(InstallationFolderAt(prefix + "share/applications", bin), "");
+  EXPECT_EQ(InstallationFolderAt(prefix, bin), prefix);
+  EXPECT_EQ(InstallationFolderAt(prefix + "bin", bin), bin);
+}
+
 // A template below the shipped report folder has its copy at the same place below the user's
 // folder and is read from it once it exists; any other template, and every template without a
 // shipped folder, is its own copy.

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Draws the default OEM pictures the installation ships in share/: the program icon
 "icon.ico" (16, 32 and 48 pixels) and the cover picture "fm.bmp" (start form and About box).
-An OEM pack (OEM.PAK) with members of the same names takes their place."""
+An OEM pack (OEM.PAK) with members of the same names takes their place. The same icon goes to
+the desktops' icon theme as PNG files, share/icons/hicolor/<n>x<n>/apps/lumtrexprinter.png
+(16 to 256 pixels), which the desktop entry names: up to 48 pixels the images of icon.ico
+(48 drawn, smaller sizes scaled from it as icon.ico scales them), above it drawn at its size."""
 from PIL import Image, ImageDraw, ImageFont
 import os
 
@@ -47,5 +50,22 @@ def cover():
     return image
 
 
-icon(48).save(os.path.join(share, "icon.ico"), sizes=[(16, 16), (32, 32), (48, 48)])
+THEME_SIZES = (16, 22, 24, 32, 48, 64, 96, 128, 256)
+
+
+def theme_icon(size, drawn48):
+    if size > 48:
+        return icon(size)
+    image = drawn48.copy()
+    # As the ICO writer scales its smaller images.
+    image.thumbnail((size, size), Image.Resampling.LANCZOS, reducing_gap=None)
+    return image
+
+
+drawn48 = icon(48)
+drawn48.save(os.path.join(share, "icon.ico"), sizes=[(16, 16), (32, 32), (48, 48)])
 cover().save(os.path.join(share, "fm.bmp"))
+for n in THEME_SIZES:
+    folder = os.path.join(share, "icons", "hicolor", "%dx%d" % (n, n), "apps")
+    os.makedirs(folder, exist_ok=True)
+    theme_icon(n, drawn48).save(os.path.join(folder, "lumtrexprinter.png"))

@@ -27,6 +27,7 @@
 #include "PrintMan/reports/OptionRecs.h"
 #include "PrintMan/reports/OptionTbl.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
+#include "PrintMan/reports/UserDefReportEdit.h"
 #include "PrintMan/ui/DesignForm.h"
 #include "PrintMan/ui/PreViewForm.h"
 #include "PrintMan/ui/PrintSelectForm.h"
@@ -416,6 +417,61 @@ TEST_F(BatchDialogTest, TheDesignerOpensUsableKeepsItsSizeAndEscapeClosesOnlyIt)
       EXPECT_EQ(designer.size(), screen);
       ExpectWhollyOnScreen(designer);
       QTest::mouseClick(designer.CloseBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.DesignBtn, Qt::LeftButton);
+    EXPECT_TRUE(opened);
+  });
+}
+
+// The designer's cells wrap their text where the printed cells break theirs: the narrow cell
+// «[序号]» of 分部分项工程和单价措施项目清单与计价表 shows «[序» over «号]», never «[序号» over a
+// lone «]». Read from the drawn grid: its last line of ink is as wide as a glyph and a bracket.
+TEST_F(BatchDialogTest, TheDesignersCellTextNeverStartsALineWithAClosingBracket) {
+  WithDialog([&](TPrintSelect& dialog) {
+    PickDocument(dialog, "建筑与装饰工程");
+    ASSERT_NE(PickReport(dialog, "单位工程", "分部分项工程和单价措施项目清单与计价表"), nullptr);
+    bool opened = false;
+    WhenModalOfClass<TDesignForm>([&](TDesignForm& designer) {
+      opened = true;
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+      QApplication::processEvents();
+      TUDefRptGrid* grid = designer.View() ? designer.View()->Grid() : nullptr;
+      ASSERT_NE(grid, nullptr);
+      printman::TUserDefReport& t = *designer.Table();
+      int row = -1, col = -1;
+      for (int r = 1; r <= t.GetRowCount() && row < 0; ++r)
+        for (int c = 1; c <= t.GetColCount(); ++c)
+          if (t.GetDisplayData(r, c) == "[序号]") row = r, col = c;
+      ASSERT_GE(row, 1) << "the template's «[序号]» cell";
+      ASSERT_TRUE(t.GetCell(col, row)->IsWrap());
+      const TRect r = grid->CellRect(col, row);
+      const QImage shot = grid->grab().toImage();
+      EXPECT_TRUE(RenderToPng(designer, PngPath("BatchDialog-designer-bracket")));
+      // The lines of the cell's ink (dark pixels inside its borders) and the width of each.
+      const auto inkIn = [&](int y, int& left, int& right) {
+        for (int x = r.Left + 2; x < r.Right - 1; ++x)
+          if (qGray(shot.pixel(x, y)) < 128) left = std::min(left, x), right = std::max(right, x);
+      };
+      std::vector<int> widths;
+      bool inLine = false;
+      int left = r.Right, right = r.Left;
+      for (int y = r.Top + 2; y < r.Bottom - 1; ++y) {
+        int l = r.Right, rr = r.Left;
+        inkIn(y, l, rr);
+        if (l <= rr) {
+          inLine = true;
+          left = std::min(left, l), right = std::max(right, rr);
+        } else if (inLine) {
+          widths.push_back(right - left + 1);
+          inLine = false;
+          left = r.Right, right = r.Left;
+        }
+      }
+      if (inLine) widths.push_back(right - left + 1);
+      ASSERT_EQ(widths.size(), 2u) << "the cell's text wraps";
+      // «[序» over «号]»: lines about as wide; «[序号» over «]» would leave the last a sliver.
+      EXPECT_GT(widths[1] * 2, widths[0]) << widths[0] << " over " << widths[1];
+      designer.close();
     });
     QTest::mouseClick(dialog.DesignBtn, Qt::LeftButton);
     EXPECT_TRUE(opened);

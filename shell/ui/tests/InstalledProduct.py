@@ -3,7 +3,11 @@
 and, in fresh HOME and XDG folders with nothing registered:
 
 - checks the installed layout: the programs, the spreadsheet server, the daemon's systemd unit
-  (installed, not enabled), every file of share/, the desktop entry and the MIME types;
+  (installed, not enabled), every file of share/, the desktop entry and the MIME types, the
+  program's icon in the icon theme (PNG files that gdk-pixbuf, the desktops' loader, reads, all
+  of them the picture of the window's icon.ico) named by the entry, the theme's folder made new
+  by an update, and the list of the folders the installation put files in, which names exactly
+  those;
 - opens the shipped sample (ZWQ and ZWQX) and a generated file of the same layout with the
   installation's own files, found from the installed program's folder: every table a file
   carries is filled and the totals are the file's own (read here from the file's XML);
@@ -22,7 +26,6 @@ and, in fresh HOME and XDG folders with nothing registered:
 """
 import glob
 import os
-import pwd
 import re
 import shutil
 import subprocess
@@ -33,6 +36,11 @@ import zipfile
 
 build, source, bid_dump, batch_export, make_sample, screenshot = sys.argv[1:7]
 failures = []
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from UserFolders import fresh_user_env  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "reports"))
+from batch_export_support import tester_who_reaches  # noqa: E402
+from ThemeIcons import check_theme_icons  # noqa: E402
 
 
 def check(ok, what):
@@ -53,15 +61,16 @@ def run(args, env, **kw):
 work = tempfile.mkdtemp(prefix="lumtrex-installed-")
 try:
     prefix = os.path.join(work, "prefix")
-    env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-    env["HOME"] = os.path.join(work, "home")
-    for name in ("CONFIG", "DATA", "STATE", "CACHE"):
-        env["XDG_%s_HOME" % name] = os.path.join(work, name.lower())
-    env["VELMORAN_MACHINE_DIR"] = os.path.join(work, "machine")
-    env["LUMTREX_VIRTUAL_PRINTER"] = "1"
+    env = fresh_user_env(work)
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
     os.makedirs(env["HOME"])
     run(["cmake", "--install", build, "--prefix", prefix], env)
+    # Installed again over itself (an update, its icon folders already there): the icon theme's
+    # folder is made newer than a cache of the theme made before, so desktops look the icons up.
+    theme = os.path.join(prefix, "share", "icons", "hicolor")
+    os.utime(theme, (1577836800, 1577836800))
+    run(["cmake", "--install", build, "--prefix", prefix], env)
+    check(os.stat(theme).st_mtime > 1577836800, "the icon theme's folder is newer after an update")
 
     def installed_files():
         """Every file of the installation with its size and time of change, and every folder."""
@@ -90,7 +99,7 @@ try:
     share = os.path.join(source, "share")
     for folder, _, files in os.walk(share):
         rel = os.path.relpath(folder, share)
-        if rel.split(os.sep)[0] in ("applications", "mime"):
+        if rel.split(os.sep)[0] in ("applications", "mime", "icons"):
             continue
         for f in files:
             installed = os.path.join(sysdir, rel, f)
@@ -107,11 +116,23 @@ try:
     entry_file = os.path.join(prefix, "share", "applications", "lumtrexprinter.desktop")
     entry = dict(line.split("=", 1) for line in open(entry_file, encoding="utf-8").read().splitlines() if "=" in line)
     check(entry.get("Exec") == os.path.join(bindir, "LumtrexPrinter") + " %f", "the entry's Exec: %r" % entry.get("Exec"))
-    check(entry.get("Icon") == os.path.join(sysdir, "icon.ico") and os.path.isfile(entry.get("Icon", "")),
-          "the entry's Icon: %r" % entry.get("Icon"))
+    check(entry.get("Icon") == "lumtrexprinter", "the entry's Icon: %r" % entry.get("Icon"))
+    check_theme_icons(os.path.join(prefix, "share", "icons"), entry.get("Icon", ""), os.path.join(sysdir, "icon.ico"),
+                      check, work)
     if shutil.which("desktop-file-validate"):
         valid = subprocess.run(["desktop-file-validate", entry_file], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         check(valid.returncode == 0, "the installed entry is valid: %s" % valid.stdout.decode("utf-8", "replace"))
+
+    # The installation's list of its folders names every folder that holds an installed file, and
+    # no other.
+    holding = sorted({os.path.relpath(os.path.dirname(f), prefix) for f, stamp in as_installed.items()
+                      if stamp != "folder"})
+    listed = open(os.path.join(sysdir, "installed-folders.lst"), encoding="utf-8").read().splitlines()
+    check(sorted(listed) == holding, "the list of installed folders: %s, not %s" %
+          (sorted(set(listed) ^ set(holding)), "the folders holding files"))
+    for folder in ("bin", "share/applications", "share/mime/packages", "share/icons/hicolor/256x256/apps",
+                   "lib/systemd/system", "share/lumtrex/报表/清单计价/招标控制价/单位工程"):
+        check(folder in listed, "the list names " + folder)
 
     # -- Opening bid files with the installation's files --------------------------------------
     dictionary = ET.parse(os.path.join(sysdir, "LoadXmlDictionarySet_QD.xml")).getroot()
@@ -246,14 +267,7 @@ try:
     check(not written, "the installed programs wrote into their installation: %s" % written)
 
     # -- The report set exported by a normal user ----------------------------------------------------
-    try:
-        tester = pwd.getpwnam("tester") if os.geteuid() == 0 else None
-    except KeyError:
-        tester = None
-    if tester and subprocess.run(["/bin/sh", "-c", '[ -x "$1" ]', "sh", batch_export], user=tester.pw_uid,
-                                 group=tester.pw_gid, extra_groups=[]).returncode != 0:
-        print("the user tester cannot reach the build folder: the export as that user is left out")
-        tester = None
+    tester = tester_who_reaches(batch_export, left_out="the export as that user is left out")
     if tester:
         os.chmod(work, 0o755)  # the user reads the installation
         home = os.path.join(work, "tester-home")

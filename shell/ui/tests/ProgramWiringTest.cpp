@@ -282,6 +282,58 @@ TEST_F(ProgramWiringTest, EscapeClearsTheSelectionOfTheShownTable) {
   EXPECT_TRUE(RenderToPng(*Window, PngPath("ProgramWiring-selection-cleared")));
 }
 
+// -- Project information ----------------------------------------------------------------------------
+
+// The project's information page of the shipped sample: a caption wider than its column
+// («A类分部分项为不平衡报价百分比») is shown cut with «…» and whole as the cell's hint; a caption that
+// fits («项目编号») is shown whole, without a hint; values keep their lines.
+TEST_F(ProgramWiringTest, ACutProjectInformationCaptionEndsWithAMarkAndIsWholeInItsHint) {
+  ASSERT_NO_FATAL_FAILURE(OpenSampleShown());
+  Child->TreeView1->setCurrentItem(Child->TreeView1->topLevelItem(0));
+  TZivFilerChildFrm& frm = *Child->Frm();
+  frm.ChangePageTo("Q_XMXX");  // the project's first page: already shown
+  ASSERT_NE(frm.CurTable(), nullptr);
+  ASSERT_EQ(frm.CurTable()->TableName, "Q_XMXX");
+  TGridTable* info = ShownGrid(frm.CurTable());
+  ASSERT_NE(info, nullptr);
+  IGridView* grid = info->ShowGrid();
+  ASSERT_NE(grid, nullptr);
+  Window->resize(1280, 1000);  // every row of the page in sight
+  QApplication::processEvents();
+  EXPECT_TRUE(RenderToPng(*Window, PngPath("ProgramWiring-project-information")));
+  // The cell showing a caption, found by its text.
+  const auto cellOf = [&](const std::string& caption) -> std::pair<int, int> {
+    for (int row = 1; row < grid->RowCount(); ++row)
+      for (int col = 0; col < grid->ColCount(); ++col)
+        if (info->GetDisplayData(row, col) == caption) return {row, col};
+    ADD_FAILURE() << caption << " is not shown";
+    return {-1, -1};
+  };
+  const auto hintAt = [&](std::pair<int, int> cell) {
+    const TRect r = grid->CellRect(cell.second, cell.first);
+    std::string hint;
+    int id = 0;
+    info->GetCellHint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, hint, id);
+    return hint;
+  };
+  const std::string longCaption = "A类分部分项为不平衡报价百分比";
+  const auto cut = cellOf(longCaption);
+  ASSERT_GE(cut.first, 1);
+  ASSERT_TRUE(grid->CellRect(cut.second, cut.first).Bottom <= grid->ClientHeight()) << "the row is in sight";
+  EXPECT_TRUE(info->CellShownCut(cut.first, cut.second)) << "drawn cut";
+  EXPECT_EQ(hintAt(cut), longCaption);
+  const auto fits = cellOf("项目编号");
+  ASSERT_GE(fits.first, 1);
+  EXPECT_FALSE(info->CellShownCut(fits.first, fits.second));
+  EXPECT_EQ(hintAt(fits), "");
+  // Wide enough, the caption is whole again.
+  const int wide = grid->ColWidths(cut.second) + 200;
+  grid->SetColWidths(cut.second, wide);
+  dynamic_cast<QWidget*>(grid)->repaint();
+  EXPECT_FALSE(info->CellShownCut(cut.first, cut.second));
+  EXPECT_EQ(hintAt(cut), "");
+}
+
 // -- Copy and find in a table ------------------------------------------------------------------------
 
 // Ctrl+C in the bill's grid copies what the cells show, unquoted, cells separated by TAB and rows

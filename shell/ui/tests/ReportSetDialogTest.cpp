@@ -68,6 +68,7 @@
 #include "print/ui/PageForm.h"
 #include "base/core/services/PrinterInfo.h"
 #include "base/core/services/WindsorContainer.h"
+#include "base/core/settings/InstallPaths.h"
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
@@ -704,6 +705,25 @@ TEST_F(ReportSetDialogTest, AWorkbookSavedAsExcel2007UnderABareNameIsAnXlsxFile)
   EXPECT_FALSE(fs::exists(folder + "/招标控制价.xls"));
 }
 
+// The report `name` clicked in group `group` of the dialog's group list, as a user clicks: the
+// group, then the report's row. Answers the report's row (none, after a failure, when it is not
+// listed).
+TPrintTreeTblRec* ClickReport(printman::TPrintSelect& dialog, int group, const std::string& name) {
+  QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    dialog.ListBox1->visualItemRect(dialog.ListBox1->item(group)).center());
+  QApplication::processEvents();
+  TPrintTreeTbl& tree = dialog.Model().Tree();
+  TPrintTreeTblRec* report = nullptr;
+  for (int32_t i = 0; i < tree.RecCount() && !report; ++i)
+    if (tree.TreeRec(i)->ReportName == name) report = tree.TreeRec(i);
+  if (!report) {
+    ADD_FAILURE() << name << " is not listed";
+    return nullptr;
+  }
+  ClickRow(tree, *report);
+  return report;
+}
+
 // The report `name` of the first unit project previewed in the dialog, clicked as a user
 // clicks: the unit project in the document list, the group «单位工程», the report's row.
 // Answers the report's row (none, after a failure, when it is not listed). `previewed`: the
@@ -721,22 +741,28 @@ TPrintTreeTblRec* PreviewUnitReport(printman::TPrintSelect& dialog, const std::s
     return nullptr;
   }
   ClickRow(docs, *docs.Row(unit));
-  QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    dialog.ListBox1->visualItemRect(dialog.ListBox1->item(2)).center());
-  QApplication::processEvents();
-  TPrintTreeTbl& tree = dialog.Model().Tree();
-  TPrintTreeTblRec* report = nullptr;
-  for (int32_t i = 0; i < tree.RecCount() && !report; ++i)
-    if (tree.TreeRec(i)->ReportName == name) report = tree.TreeRec(i);
-  if (!report) {
-    ADD_FAILURE() << name << " is not listed";
-    return nullptr;
-  }
-  ClickRow(tree, *report);
-  if (previewed) {
+  TPrintTreeTblRec* report = ClickReport(dialog, 2, name);
+  if (report && previewed) {
     EXPECT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "previewed";
   }
   return report;
+}
+
+// «适应宽度» clicked, and the word it says once it saved the fitted template answered (saved as
+// `picture` when named): it names `copy`, the user's copy of a shipped report.
+void FitWidth(printman::TPrintSelect& dialog, const std::string& copy, const char* picture = nullptr) {
+  std::string told;
+  WhenModalOfClass<QMessageBox>([&](QMessageBox& box) {
+    told = box.text().toStdString();
+    if (picture) {
+      EXPECT_TRUE(RenderToPng(box, PngPath(picture)));
+    }
+    QTest::keyClick(&box, Qt::Key_Return);
+  });
+  ASSERT_TRUE(dialog.BtnFitPage->isEnabled());
+  dialog.BtnFitPage->click();
+  QApplication::processEvents();
+  EXPECT_EQ(told, std::string(printman::kMsgFitSavedAsUserCopy) + copy);
 }
 
 // Every file below `folder` with its bytes.
@@ -768,9 +794,7 @@ TEST_F(ReportSetDialogTest, ChangesToAShippedReportGoToTheUsersCopy) {
     ASSERT_NE(report, nullptr);
     ASSERT_NE(form->PrintTbl(), nullptr);
     TPrintTreeTbl& tree = dialog.Model().Tree();
-    ASSERT_TRUE(dialog.BtnFitPage->isEnabled());
-
-    dialog.BtnFitPage->click();
+    FitWidth(dialog, UserReportFile(shipped));
     int pages = 0;
     WhenModalOf<TPageForm>([&](TPageForm& page) {
       ++pages;
@@ -895,9 +919,7 @@ TEST_F(ReportSetDialogTest, FittingOnAPortraitPageNeverBreaksANumberOrACode) {
     if (!PreviewUnitReport(dialog, bill)) return;
     ExportPreviewedToPdf(dialog, landscape);
     SetOrientation(dialog, true);
-    ASSERT_TRUE(dialog.BtnFitPage->isEnabled());
-    dialog.BtnFitPage->click();
-    QApplication::processEvents();
+    FitWidth(dialog, UserReportFile(shipped));
     EXPECT_EQ(BrokenPieces(dialog), std::vector<std::string>{});
     EXPECT_TRUE(RenderToPng(dialog, PngPath("ReportSet-fitted-portrait")));
     ExportPreviewedToPdf(dialog, portrait);
@@ -925,7 +947,7 @@ TEST_F(ReportSetDialogTest, ALandscapeFitSwitchedToPortraitIsFittedAgain) {
   const std::string shipped = Sys + "报表/清单计价/招标控制价/单位工程/" + bill + ".pRpt";
   WithTheDialog([&](printman::TPrintSelect& dialog) {
     if (!PreviewUnitReport(dialog, bill)) return;
-    dialog.BtnFitPage->click();
+    FitWidth(dialog, UserReportFile(shipped));
     const auto [fitted, landscape] = ColumnsAndPaper(shipped);
     EXPECT_LE(fitted, landscape);
     EXPECT_GE(fitted, landscape - 30) << "the columns fill the landscape page";
@@ -939,6 +961,77 @@ TEST_F(ReportSetDialogTest, ALandscapeFitSwitchedToPortraitIsFittedAgain) {
     EXPECT_EQ(wide, landscape);
     EXPECT_LE(again, wide);
     EXPECT_GE(again, wide - 30) << "fitted to the landscape page again";
+  });
+}
+
+// «适应宽度» on the project's cover, where the page shows no change: the word that the report is
+// now read from the user's copy, naming it (as a save names its file); the shipped cover stays
+// as installed, and the copy is what the report reads from then on.
+TEST_F(ReportSetDialogTest, FittingACoverSaysThatAUserCopyWasMade) {
+  const std::string cover = "招标控制价封面";
+  const std::string shipped = Sys + "报表/清单计价/招标控制价/建设项目/" + cover + ".pRpt";
+  const std::string bytes = testing_support::ReadTextFile(shipped);
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    ShowWithEveryDocument(dialog);
+    ASSERT_NE(ClickReport(dialog, 0, cover), nullptr);
+    ASSERT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "the cover previewed";
+    FitWidth(dialog, UserReportFile(shipped), "ReportSet-cover-fitted-word");
+  });
+  EXPECT_EQ(testing_support::ReadTextFile(shipped), bytes) << "the shipped cover";
+  EXPECT_TRUE(fs::is_regular_file(UserReportFile(shipped)));
+  EXPECT_EQ(ReportFileInUse(shipped), UserReportFile(shipped));
+}
+
+// A report clicked while the document list's current document has not the table it reads,
+// before the report's project is ticked: a project's report while a unit project is current, a
+// unit project's report while the project is, a single project's summary while a unit project
+// is (each a blank page before). The preview says which document to choose, in place of the
+// pages and in its status line; once the project is ticked, its report is previewed.
+TEST_F(ReportSetDialogTest, AReportOfAnotherProjectLevelGivesAHintInsteadOfABlankPage) {
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    dialog.resize(1200, 760);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    TPrintRptsTbl& docs = dialog.Model().DocList();
+    ASSERT_EQ(docs.RecCount(), 7);
+    const std::string project = docs.Row(0)->DocName;
+    ASSERT_EQ(docs.Row(1)->deep, 2);
+    ASSERT_EQ(docs.Row(2)->deep, 3);
+    const auto click = [&](int group, const std::string& name) { ClickReport(dialog, group, name); };
+    printman::TPreViewForm* form = dialog.Preview()->Form();
+    const auto hinted = [&](const std::string& hint, const char* picture) {
+      EXPECT_EQ(form->PrintTbl(), nullptr);
+      EXPECT_EQ(form->Note(), hint);
+      EXPECT_TRUE(form->NoteLabel->isVisible());
+      EXPECT_EQ(form->NoteLabel->text().toStdString(), hint);
+      EXPECT_EQ(form->Status->text().toStdString(), hint);
+      EXPECT_TRUE(RenderToPng(dialog, PngPath(picture)));
+    };
+    const std::string projectHint =
+        "“招标控制价扉页”是建设项目的报表：请先在左边的工程列表中选中建设项目“" + project + "”，再点击报表预览。";
+    ClickRow(docs, *docs.Row(2));
+    click(0, "招标控制价扉页");
+    hinted(projectHint, "ReportSet-hint-project-report-for-a-unit");
+    ClickRow(docs, *docs.Row(0));
+    click(2, "分部分项工程和单价措施项目清单与计价表");
+    hinted("“分部分项工程和单价措施项目清单与计价表”是单位工程的报表：请先在左边的工程列表中选中一个单位工程，再点击报表预览。",
+           "ReportSet-hint-unit-report-for-the-project");
+    // The single project's summary for a unit project.
+    ClickRow(docs, *docs.Row(2));
+    click(1, "单项工程招标控制价汇总表");
+    EXPECT_EQ(form->Note(), "“单项工程招标控制价汇总表”是单项工程的报表：请先在左边的工程列表中选中一个单项工程，再点击报表预览。");
+
+    // The project chosen and ticked: its report previewed, the note gone.
+    ClickRow(docs, *docs.Row(0));
+    ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
+    EXPECT_TRUE(docs.Row(0)->CheckBox);
+    click(0, "招标控制价扉页");
+    EXPECT_NE(form->PrintTbl(), nullptr) << "previewed once its project is ticked";
+    EXPECT_EQ(form->Note(), "");
+    EXPECT_FALSE(form->NoteLabel->isVisible());
+    EXPECT_EQ(form->Status->text().toStdString().rfind("打印预览第 1 页", 0), 0u) << form->Status->text().toStdString();
+    EXPECT_TRUE(RenderToPng(dialog, PngPath("ReportSet-hint-gone-once-ticked")));
   });
 }
 
@@ -2392,6 +2485,95 @@ TEST_F(UserFilesDialogTest, SavingATableNeverProposesOrWritesTheInstallation) {
   EXPECT_TRUE(FilesOf(sys) == installed) << "the installation was written";
   printman::TUserDefReportBase report(nullptr);
   EXPECT_TRUE(report.LoadFromAloneFile(saved)) << "the report's template";
+}
+
+// The program as `cmake --install` put it below a prefix, this test program run from the
+// installation's bin/ folder (InstalledSaveTable.py does that, as root and as a user who may
+// write into the installation): what the installation holds is that installation's, found from
+// the program's place.
+class InstalledProgramDialogTest : public UserFilesDialogTest {
+protected:
+  void SetUp() override {
+    if (!install_paths::IsInstalledProgram(platform::ProgramFolder()))
+      GTEST_SKIP() << "runs from the bin/ folder of an installation (InstalledSaveTable.py)";
+    UserFilesDialogTest::SetUp();
+  }
+  std::string SystemFolder() override { return install_paths::ShareFolder(platform::ProgramFolder()); }
+};
+
+// «保存表格» into every folder that holds a file of the installation (found on the disk here,
+// not from the installation's own list), and into the prefix: each refused with a word naming
+// the installation's folder, the dialog asking again in the documents folder; a folder beside
+// them is taken. A place in the installation saved by an earlier run is not where the dialog
+// opens. Nothing of the installation is written.
+TEST_F(InstalledProgramDialogTest, SavingATableRefusesEveryFolderOfTheInstallationAndItsPrefix) {
+  const fs::path prefix = fs::path(platform::ProgramFolder()).parent_path().parent_path();
+  std::vector<std::string> targets = {prefix.string()};
+  {
+    std::set<std::string> holding;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix))
+      if (entry.is_regular_file()) holding.insert(entry.path().parent_path().string());
+    targets.insert(targets.end(), holding.begin(), holding.end());
+  }
+  for (const char* folder : {"bin", "lib/systemd/system", "share/applications", "share/mime/packages",
+                             "share/icons/hicolor/256x256/apps", "share/lumtrex/报表/清单计价/招标控制价/单位工程"})
+    EXPECT_TRUE(std::find(targets.begin(), targets.end(), (prefix / folder).string()) != targets.end()) << folder;
+  // Every file of the installation with its size and time of change (the programs are large).
+  const auto stamps = [&prefix] {
+    std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix))
+      if (entry.is_regular_file()) files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
+    return files;
+  };
+  const auto installed = stamps();
+  const std::string beside = (prefix / "tables").string();
+  fs::create_directories(beside);
+  SetDialogPath(printman::kSaveTablePathKey, (prefix / "share/applications").string());
+  std::vector<std::string> refused, openedIn;
+  size_t next = 0;
+  std::function<void(QFileDialog&)> answer = [&](QFileDialog& files) {
+    openedIn.push_back(files.directory().absolutePath().toStdString() + "/");
+    if (next == targets.size()) {
+      EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(beside + "/" + kBill + ".uRpt")));
+      return;
+    }
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+      refused.push_back(box.text().toStdString());
+      if (refused.size() == 1) {
+        EXPECT_TRUE(RenderToPng(box, PngPath("Installed-save-table-refused")));
+      }
+      WhenShown<QFileDialog>(answer);
+      box.accept();
+    });
+    EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(targets[next++] + "/z.uRpt")));
+  };
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    if (!PreviewUnitReport(dialog, kBill)) return;
+    WhenShown<QFileDialog>(answer);
+    dialog.SaveDefBtn->click();
+    QTest::qWait(100);
+    // Next time where the user saved.
+    WhenShown<QFileDialog>([&](QFileDialog& files) {
+      openedIn.push_back(files.directory().absolutePath().toStdString() + "/");
+      files.reject();
+    });
+    dialog.SaveDefBtn->click();
+  });
+  ASSERT_EQ(refused.size(), targets.size());
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const std::string& told = refused[i];
+    ASSERT_EQ(told.rfind(printman::kMsgNotIntoInstallation, 0), 0u) << told;
+    // The folder named is the target or one it lies in.
+    const std::string folder = told.substr(std::strlen(printman::kMsgNotIntoInstallation));
+    EXPECT_EQ((targets[i] + "/").rfind(folder, 0), 0u) << targets[i] << " refused as " << folder;
+  }
+  EXPECT_EQ(refused.front(), printman::kMsgNotIntoInstallation + prefix.string() + "/");
+  ASSERT_EQ(openedIn.size(), targets.size() + 2);
+  for (size_t i = 0; i + 1 < openedIn.size(); ++i) EXPECT_EQ(openedIn[i], DocumentsFolder()) << i;
+  EXPECT_EQ(openedIn.back(), beside + "/");
+  EXPECT_TRUE(fs::is_regular_file(beside + "/" + kBill + ".uRpt"));
+  fs::remove_all(beside);
+  EXPECT_TRUE(stamps() == installed) << "the installation was written";
 }
 
 }  // namespace report_set_dialog_test
