@@ -128,6 +128,13 @@ public:
   const TWorkbook& Workbook() const noexcept { return FBook; }
   size_t CurrentSheetIndex() const noexcept { return FCurrent; }
 
+  // -- memory
+  // Moves what the workbook holds beyond its store's limit out of memory (TWorkbook::
+  // KeepWithinLimit); the object calls it after every member.
+  void KeepWithinLimit() noexcept { FBook.KeepWithinLimit(FCurrent); }
+  // The cells and rows kept in memory before blocks of rows move out.
+  void SetResidentLimit(size_t items) noexcept { FBook.Store().Limit = items; }
+
 private:
   TSheet& Current() { return FBook.Sheet(FCurrent); }
   const TSheet& Current() const { return FBook.Sheet(FCurrent); }

@@ -31,6 +31,7 @@ HRESULT TExcelFile::Guard(F body) noexcept {
   HRESULT code;
   try {
     body();
+    FBook.KeepWithinLimit();
     return S_OK;
   } catch (const EComError& e) {
     code = FAILED(e.Code()) ? e.Code() : E_UNEXPECTED;

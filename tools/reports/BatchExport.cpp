@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -80,11 +81,21 @@ int Usage() {
                "                    [--program-dir FOLDER | --test-dictionary]\n"
                "       batch_export FILE.ZWQ --set OUT_FOLDER [--name NAME] [--tabulex LIBRARY] [--program-dir FOLDER]\n"
                "                    (the report set of the installation, every report of every document)\n"
+               "       either export: [--only pdf|xls|xlsx] (that file alone) [--peaks] (the peak memory of the\n"
+               "                    load and of each file's export)\n"
                "       batch_export --make-fixture FOLDER   (writes FOLDER/fixture.ZWQ and FOLDER/templates/;\n"
                "                    the file is of the tests' layout: export it with --test-dictionary)\n"
                "       batch_export --make-templates FILE.ZWQ FOLDER [--program-dir FOLDER]\n"
                "                    (writes report templates of FILE's bill into FOLDER)\n";
   return 2;
+}
+
+// Sets the process's peak resident memory (VmHWM) back to what it holds now.
+void ResetPeakMemory() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
 }
 
 // Writes the report templates of the first bill of `set` into `folder`.
@@ -129,8 +140,8 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   // What writes when it is let go (the report catalogue's cache) goes before static teardown.
   auto release = platform::ScopeExit([] { platform::ReleaseProcessObjects(); });
-  std::string make, name = "报表", tabulex, programDir;
-  bool makeTemplates = false, reportSet = false, testDictionary = false;
+  std::string make, name = "报表", tabulex, programDir, only;
+  bool makeTemplates = false, reportSet = false, testDictionary = false, peaks = false;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -141,11 +152,14 @@ int main(int argc, char** argv) {
     else if (a == "--tabulex" && i + 1 < argc) tabulex = fs::absolute(argv[++i]).string();  // registered as a whole path
     else if (a == "--program-dir" && i + 1 < argc) programDir = argv[++i];
     else if (a == "--test-dictionary") testDictionary = true;
+    else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    else if (a == "--peaks") peaks = true;
     else if (!a.empty() && a[0] != '-') args.push_back(a);
     else return Usage();
   }
   if (make.empty() && args.size() != (makeTemplates || reportSet ? 2u : 3u)) return Usage();
   if (testDictionary && !programDir.empty()) return Usage();
+  if (!only.empty() && only != "pdf" && only != "xls" && only != "xlsx") return Usage();
   // The run's own folder (installation files, ZWQX copies), private and removed at the end
   // whatever happens; what runs killed half-way left there goes before it is made.
   const std::string tmp = platform::TemporaryFolder();
@@ -208,6 +222,7 @@ int main(int argc, char** argv) {
       bool whole = true;
       if (!Load(args[0], temp, installation, set, &whole)) return 1;
       if (!whole) rc = kSomeLeftOut;
+      if (peaks) std::cout << "peak memory of the load: " << bid_fixture::SelfStatusKb("VmHWM:") << " kB\n";
       // The request of each output, as the batch dialog builds it from its selection.
       std::function<TBatchRequest(const std::string&, int32_t, int32_t)> request;
       if (reportSet) {
@@ -226,8 +241,12 @@ int main(int argc, char** argv) {
       const std::string outFolder = args[reportSet ? 1 : 2];
       if (const int made = platform::MakeFolder(outFolder)) throw Exception(WithSystemReason("无法创建目录 " + outFolder, made));
       for (const auto& [target, ext] : {std::pair{btPdf, ".pdf"}, {btExcel, ".xls"}, {btExcel, ".xlsx"}}) {
+        if (!only.empty() && only != ext + 1) continue;
         const std::string out = outFolder + "/" + name + ext;
+        // Each export's own peak: the process's high-water mark starts again from what it holds.
+        if (peaks) ResetPeakMemory();
         runner.RunBatch(request(out, target, bmMerged));
+        if (peaks) std::cout << "peak memory of " << (ext + 1) << ": " << bid_fixture::SelfStatusKb("VmHWM:") << " kB\n";
         std::error_code ec;
         if (const auto size = fs::file_size(out, ec); !ec) std::cout << "wrote " << out << " (" << size << " bytes)\n";
         else std::cout << "nothing written to " << out << "\n";

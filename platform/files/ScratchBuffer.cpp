@@ -1,0 +1,121 @@
+#include "platform/files/ScratchBuffer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/Exception.h"
+#include "platform/files/AppPaths.h"
+
+namespace platform {
+namespace {
+
+// The bytes gathered before they are written to the file.
+constexpr size_t kWritePiece = size_t(1) << 20;
+
+// An unnamed file in `folder`, or a named one removed at once; -1 with errno set.
+int OpenUnnamed(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  std::string name = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + "scratch.XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+}  // namespace
+
+std::string ScratchFolder() {
+  const std::string folder = XdgCacheHome() + "/Velmoran/" + ProgramName() + "/";
+  return MakeFolder(folder) == 0 ? folder : TemporaryFolder();
+}
+
+TScratchBuffer::~TScratchBuffer() { Clear(); }
+
+void TScratchBuffer::Clear() noexcept {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  FSize = FWritten = 0;
+  std::string().swap(FPending);
+}
+
+// Writes the pending bytes at the file's end; on failure the bytes written stay counted, the
+// rest pending.
+void TScratchBuffer::Flush() {
+  size_t done = 0;
+  while (done < FPending.size()) {
+    const ssize_t n = ::pwrite(FFd, FPending.data() + done, FPending.size() - done, static_cast<off_t>(FWritten + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      FPending.erase(0, done);
+      FWritten += done;
+      throw EWriteError(WithSystemReason("临时文件写入失败", error), error);
+    }
+    done += static_cast<size_t>(n);
+  }
+  FWritten += done;
+  FPending.clear();
+}
+
+// A failed append takes back what it added, so the bytes before it stay as they were.
+void TScratchBuffer::Append(std::string_view bytes) {
+  if (FFd < 0 && FPending.size() + bytes.size() <= FMemoryLimit) {
+    FPending.append(bytes);
+    FSize += bytes.size();
+    return;
+  }
+  const uint64_t before = FSize;
+  try {
+    if (FFd < 0) {
+      std::string folder = ScratchFolder();
+      FFd = OpenUnnamed(folder);
+      if (FFd < 0 && folder != TemporaryFolder()) FFd = OpenUnnamed(folder = TemporaryFolder());
+      if (FFd < 0) {
+        const int error = errno;
+        throw EFOpenError(WithSystemReason("无法创建临时文件: " + folder, error), error);
+      }
+    }
+    FPending.append(bytes);
+    FSize += bytes.size();
+    if (FPending.size() >= kWritePiece) Flush();
+  } catch (...) {
+    FSize = before;
+    if (FWritten > before) {
+      FWritten = before;  // the next bytes go over what the failed append wrote
+      FPending.clear();
+    } else {
+      FPending.resize(static_cast<size_t>(before - FWritten));
+    }
+    throw;
+  }
+}
+
+void TScratchBuffer::Read(uint64_t offset, size_t length, char* out) const {
+  if (offset > FSize || length > FSize - offset) throw EReadError();
+  if (FFd < 0) {
+    FPending.copy(out, length, static_cast<size_t>(offset));
+    return;
+  }
+  // The part the file holds, then the part still pending.
+  size_t done = 0;
+  while (done < length && offset + done < FWritten) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(length - done, FWritten - (offset + done)));
+    const ssize_t n = ::pread(FFd, out + done, want, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw EReadError(WithSystemReason("临时文件读取失败", n < 0 ? errno : 0));
+    done += static_cast<size_t>(n);
+  }
+  if (done < length) FPending.copy(out + done, length - done, static_cast<size_t>(offset + done - FWritten));
+}
+
+std::string TScratchBuffer::Read(uint64_t offset, size_t length) const {
+  if (offset > FSize || length > FSize - offset) throw EReadError();
+  std::string bytes(length, '\0');
+  Read(offset, length, bytes.data());
+  return bytes;
+}
+
+}  // namespace platform

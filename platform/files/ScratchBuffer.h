@@ -1,0 +1,54 @@
+// Bytes a writer keeps for a while and reads back: appended at the end, read by their place. They
+// stay in memory up to a limit; beyond it they move to a file of the process's own, made without
+// a name (where the file system has no unnamed files, named and removed at once), so no other
+// process sees it and it goes with its descriptor, also when the process is killed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The folder scratch files go to: the program's cache folder ($XDG_CACHE_HOME/Velmoran/
+// <program>/, made when missing), else the temporary folder when that cannot be made.
+std::string ScratchFolder();
+
+class TScratchBuffer {
+public:
+  // The bytes kept in memory before they move to a file.
+  static constexpr size_t kMemoryLimit = size_t(8) << 20;
+
+  explicit TScratchBuffer(size_t memoryLimit = kMemoryLimit) : FMemoryLimit(memoryLimit) {}
+  ~TScratchBuffer();
+  TScratchBuffer(const TScratchBuffer&) = delete;
+  TScratchBuffer& operator=(const TScratchBuffer&) = delete;
+
+  // Appends `bytes`. Raises EFOpenError when the file cannot be made, EWriteError when it does
+  // not take the bytes (a full disk), both with the system's error number; what was appended
+  // before stays readable.
+  void Append(std::string_view bytes);
+  // Copies the `length` bytes from `offset` on into `out`; raises EReadError when they are not
+  // all there (they lie past the end, or the file no longer gives them).
+  void Read(uint64_t offset, size_t length, char* out) const;
+  std::string Read(uint64_t offset, size_t length) const;
+  // The bytes appended so far.
+  uint64_t Size() const noexcept { return FSize; }
+  // True once the bytes have moved to a file.
+  bool InFile() const noexcept { return FFd >= 0; }
+  // Drops every byte (and the file).
+  void Clear() noexcept;
+
+private:
+  void Flush();
+
+  size_t FMemoryLimit;
+  uint64_t FSize = 0;
+  int FFd = -1;
+  // In memory: every byte. With a file: the bytes not yet written to it (at most a piece).
+  mutable std::string FPending;
+  uint64_t FWritten = 0;  // the bytes the file holds
+};
+
+}  // namespace platform
