@@ -340,6 +340,59 @@ TEST_F(ExcelDevice, TextNarrowerThanTheToleranceStaysInItsColumn) {
   EXPECT_TRUE(FXls->CallsOf("SetMergeCell").empty());
 }
 
+// A long report's pages move out of memory while they are drawn and are read back when the
+// write places them: the workbook gets the same calls as from pages kept in memory, also where
+// the pages go on to continuation sheets (an .xls sheet holds 65,536 rows) and to a second sheet.
+TEST_F(ExcelDevice, PagesMovedOutOfMemoryWriteAsPagesKeptIn) {
+  const TGraphic picture = PngPicture();
+  auto draw = [&](TExcelDevice& device) {
+    device.BeginDoc();
+    device.BeginSheet("综合单价分析表");
+    for (int page = 0; page < 1900; ++page) {
+      if (page == 1700) {
+        device.EndSheet();
+        device.BeginSheet("总价措施项目清单与计价表");
+      } else if (page > 0) {
+        device.NewPage();
+      }
+      // 40 rows a page; columns shift with the page, so the write's edges come from all pages
+      const int shift = (page % 7) * 3;
+      device.SetFont("宋体", page % 5 == 0 ? fsBold : 0, -(40 + page % 3 * 10));
+      for (int row = 0; row < 40; ++row) {
+        const int top = 100 + row * 120;
+        device.TextRect("项目" + std::to_string(page) + "-" + std::to_string(row), {100 + shift, top, 999, top + 99},
+                        ftLeft, ftCenter, row % 9 == 0, false);
+        device.TextRect(std::to_string(row * 1.25 + page), {1000, top, 1599 - shift, top + 99}, ftRight, ftCenter, false,
+                        row % 4 == 0);
+        device.SetPenWidth(row % 10 == 0 ? 6 : 0);
+        device.MoveTo(100, top);
+        device.LineTo(1600, top);
+      }
+      device.SetPenWidth(0);
+      for (int x : {100, 1000, 1600}) {
+        device.MoveTo(x, 100);
+        device.LineTo(x, 100 + 40 * 120);
+      }
+      if (page % 50 == 0) device.DrawNamedImage("logo", {1200, 150, 1500, 200}, picture);
+    }
+    device.EndDoc();
+  };
+  ComPtr<TRecordingExcelFile> keptIn(new TRecordingExcelFile), movedOut(new TRecordingExcelFile);
+  ComPtr<TExcelDevice> first(new TExcelDevice(FFolder / "报表.xls", false, ComPtr<IExcelFile>(keptIn.Get())));
+  draw(*first);
+  ComPtr<TExcelDevice> second(new TExcelDevice(FFolder / "报表.xls", false, ComPtr<IExcelFile>(movedOut.Get())));
+  second->SetPagesInMemory(64 << 10);
+  draw(*second);
+  EXPECT_LT(second->Pages().size(), 10u) << "the earlier pages left memory";
+  ASSERT_EQ(keptIn->Calls.size(), movedOut->Calls.size());
+  EXPECT_TRUE(keptIn->Calls == movedOut->Calls);
+  // a continuation sheet (the recording object names it after no sheet), then the second sheet
+  const Calls added = movedOut->CallsOf("AddSheet");
+  ASSERT_EQ(added.size(), 2u);
+  EXPECT_EQ(added[1], "AddSheet('总价措施项目清单与计价表')");
+  EXPECT_EQ(movedOut->CallsOf("InsertPicBuf").size(), 2u) << "the named picture once a sheet";
+}
+
 TEST_F(ExcelDevice, RecordsLinesInOrderAndPictureKinds) {
   TOrgPage page;
   page.AddLine(5, 90, 5, 10, 1);   // vertical: smaller y first
