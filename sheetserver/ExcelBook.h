@@ -132,8 +132,9 @@ public:
   // Moves what the workbook holds beyond its store's limit out of memory (TWorkbook::
   // KeepWithinLimit); the object calls it after every member.
   void KeepWithinLimit() noexcept { FBook.KeepWithinLimit(FCurrent); }
-  // The cells and rows kept in memory before blocks of rows move out.
-  void SetResidentLimit(size_t items) noexcept { FBook.Store().Limit = items; }
+  // The memory the workbook's cells and its writers may take (TWorkbook::MemoryLimit).
+  size_t MemoryLimit() const noexcept { return FBook.MemoryLimit(); }
+  void SetMemoryLimit(size_t bytes) { FBook.SetMemoryLimit(bytes); }
 
 private:
   TSheet& Current() { return FBook.Sheet(FCurrent); }
@@ -159,6 +160,9 @@ private:
   int32_t FSearchRow = 0, FSearchCol = 0;  // 0-based
   std::string FSearchText;
 };
+
+// The least memory limit the object takes.
+inline constexpr int64_t kMinMemoryLimit = int64_t(1) << 20;
 
 // 0-based index from a 1-based row or column; raises ESheetError outside the sheet.
 int32_t RowIndex(int32_t row);

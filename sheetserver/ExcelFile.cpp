@@ -277,6 +277,18 @@ HRESULT TExcelFile::put_DocCreator(const std::string& Value) noexcept {
   return Guard([&] { FBook.DocumentInfo().Creator = Value; });
 }
 
+// ---- IExcelMemoryLimit ------------------------------------------------------------------------
+
+HRESULT TExcelFile::get_MemoryLimit(int64_t* Value) noexcept {
+  return Guard([&] { Out(Value, static_cast<int64_t>(FBook.MemoryLimit())); });
+}
+HRESULT TExcelFile::put_MemoryLimit(int64_t Value) noexcept {
+  return Guard([&] {
+    if (Value < kMinMemoryLimit) throw ESheetError("The memory limit must be at least 1 MiB");
+    FBook.SetMemoryLimit(static_cast<size_t>(Value));
+  });
+}
+
 // ---- IExcelCurrentSheet -----------------------------------------------------------------------
 
 HRESULT TExcelFile::get_CurrentSheet(int32_t* Value) noexcept {

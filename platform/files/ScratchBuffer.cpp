@@ -63,6 +63,9 @@ void TScratchBuffer::Flush() {
 // A failed append takes back what it added, so the bytes before it stay as they were.
 void TScratchBuffer::Append(std::string_view bytes) {
   if (FFd < 0 && FPending.size() + bytes.size() <= FMemoryLimit) {
+    // grows as a string does, but never past the limit
+    if (const size_t need = FPending.size() + bytes.size(); need > FPending.capacity())
+      FPending.reserve(std::min(FMemoryLimit, std::max(need, 2 * FPending.capacity())));
     FPending.append(bytes);
     FSize += bytes.size();
     return;
@@ -80,7 +83,11 @@ void TScratchBuffer::Append(std::string_view bytes) {
     }
     FPending.append(bytes);
     FSize += bytes.size();
-    if (FPending.size() >= kWritePiece) Flush();
+    if (FPending.size() >= kWritePiece) {
+      Flush();
+      // what the bytes kept in memory before took goes, once they are in the file
+      if (FPending.capacity() > 2 * kWritePiece) std::string().swap(FPending);
+    }
   } catch (...) {
     FSize = before;
     if (FWritten > before) {

@@ -21,6 +21,8 @@ public:
   static constexpr size_t kMemoryLimit = size_t(8) << 20;
 
   explicit TScratchBuffer(size_t memoryLimit = kMemoryLimit) : FMemoryLimit(memoryLimit) {}
+  // The bytes kept in memory from now on (those in memory stay until the next append).
+  void SetMemoryLimit(size_t bytes) noexcept { FMemoryLimit = bytes; }
   ~TScratchBuffer();
   TScratchBuffer(const TScratchBuffer&) = delete;
   TScratchBuffer& operator=(const TScratchBuffer&) = delete;

@@ -659,7 +659,6 @@ TXlsFont DefaultWorkbookFont() {
 
 TWorkbook::TWorkbook() { Clear(); }
 
-// A new store keeps the old one's limit.
 void TWorkbook::Clear() {
   ClearForRead(DefaultWorkbookFont());
   AddSheet("Sheet1");
@@ -672,13 +671,21 @@ void TWorkbook::ClearForRead(const TXlsFont& defaultFont) {
   Info = {};
   FStyles = std::make_unique<TStyleTable>(defaultFont);
   FStrings = std::make_unique<TStringPool>();
-  FStore = std::make_unique<TSheetStore>(FStore ? FStore->Limit : TSheetStore::kDefaultLimit);
+  FStore = std::make_unique<TSheetStore>(ResidentLimit(), ScratchMemory());
   CodePage = 936;
 }
 
+void TWorkbook::SetMemoryLimit(size_t bytes) {
+  FMemoryLimit = bytes;
+  FStore->SetLimits(ResidentLimit(), ScratchMemory());
+}
+
+// Each workbook keeps its memory limit, so each gives it to the store it gets.
 void TWorkbook::Swap(TWorkbook& other) noexcept {
   FStrings.swap(other.FStrings);
   FStore.swap(other.FStore);
+  FStore->SetLimits(ResidentLimit(), ScratchMemory());
+  other.FStore->SetLimits(other.ResidentLimit(), other.ScratchMemory());
   FStyles.swap(other.FStyles);
   FSheets.swap(other.FSheets);
   Names.swap(other.Names);

@@ -185,11 +185,10 @@ struct TStorePlace {
 // and how many cells and rows their blocks in memory hold.
 class TSheetStore {
 public:
-  // The cells and rows (about 60 bytes each) the blocks in memory may hold before the least
-  // recently used move out.
-  static constexpr size_t kDefaultLimit = size_t(1) << 19;
-
-  explicit TSheetStore(size_t limit = kDefaultLimit) : Limit(limit) {}
+  // `limit`: the cells and rows (about 60 bytes each) the blocks in memory may hold before the
+  // least recently used move out; `memory`: the bytes moved out that stay in memory before they
+  // go to the scratch file.
+  TSheetStore(size_t limit, size_t memory) : Limit(limit), FBuffer(memory) {}
   TSheetStore(const TSheetStore&) = delete;
   TSheetStore& operator=(const TSheetStore&) = delete;
 
@@ -197,6 +196,12 @@ public:
   TStorePlace Put(std::string_view bytes);
   // The bytes kept at `place`; raises EReadError when they cannot be read back.
   std::string Get(const TStorePlace& place) const;
+
+  // Sets both limits of the constructor.
+  void SetLimits(size_t limit, size_t memory) noexcept {
+    Limit = limit;
+    FBuffer.SetMemoryLimit(memory);
+  }
 
   size_t Limit;
   size_t Resident = 0;  // cells and rows of the blocks in memory
@@ -405,6 +410,19 @@ public:
   // Appends a sheet (the name is not checked here).
   TSheet& AddSheet(std::string name);
 
+  // The memory the workbook's cells and its writers may take (bytes), and the parts of it the
+  // store and the writers are given: the cells and rows the blocks in memory may hold, the
+  // bytes a scratch buffer keeps in memory, the texts a writer remembers for its shared strings
+  // and the part of a package made whole before it is compressed. The limit is a setting of
+  // the object: it stays when the workbook is emptied or another is swapped in.
+  static constexpr size_t kDefaultMemoryLimit = size_t(64) << 20;
+  size_t MemoryLimit() const noexcept { return FMemoryLimit; }
+  void SetMemoryLimit(size_t bytes);
+  size_t ResidentLimit() const noexcept { return FMemoryLimit / 128; }
+  size_t ScratchMemory() const noexcept { return FMemoryLimit / 16; }
+  size_t TextMemory() const noexcept { return FMemoryLimit / 4; }
+  size_t WholePartLimit() const noexcept { return FMemoryLimit / 2; }
+
   // Moves the least recently used blocks of rows out of memory while the blocks in memory
   // hold more cells and rows than the store's limit, and the merged areas and page breaks of
   // sheets other than `current` that keep no rows in memory. Call it where no one holds a
@@ -427,6 +445,7 @@ public:
   int32_t CodePage = 936;
 
 private:
+  size_t FMemoryLimit = kDefaultMemoryLimit;
   // Sheets hold a reference to the pool and the store, so both outlive them (declared first).
   std::unique_ptr<TStringPool> FStrings;
   std::unique_ptr<TSheetStore> FStore;

@@ -166,7 +166,8 @@ void RecordF64(TBiffBuffer& out, uint16_t id, double value) {
 class TXlsWriter {
 public:
   explicit TXlsWriter(const TWorkbook& book)
-      : FBook(book), FStyles(book.Styles()), FRefs(book), FDrawings(book) {
+      : FBook(book), FStyles(book.Styles()), FRefs(book), FDrawings(book), FSstNumbers(book.TextMemory()),
+        FSstEntries(book.ScratchMemory()) {
     FXfOf.assign(FStyles.FormatCount(), 0);
     FXfOf[0] = kDefaultCellXf;
     FFontOf.assign(FStyles.FontCount(), UINT16_MAX);
@@ -176,7 +177,7 @@ public:
 
   void Write(const std::string& fileName) {
     for (size_t i = 0; i < FBook.SheetCount(); ++i) CheckLimits(FBook.Sheet(i));
-    platform::TScratchBuffer sheets;
+    platform::TScratchBuffer sheets(FBook.ScratchMemory());
     std::vector<uint64_t> sheetSizes;
     for (size_t i = 0; i < FBook.SheetCount(); ++i) {
       TBiffBuffer sheet;

@@ -224,7 +224,8 @@ void AppendRun(std::string& out, std::string_view text, const TXlsFont* font) {
 // element kept in a scratch buffer until the part is written after the sheets.
 class TSharedTexts {
 public:
-  explicit TSharedTexts(const TStyleTable& styles) : FStyles(styles) {}
+  explicit TSharedTexts(const TWorkbook& book)
+      : FStyles(book.Styles()), FNumbers(book.TextMemory()), FEntries(book.ScratchMemory()) {}
 
   uint32_t Number(std::string_view text, const std::vector<TRichRun>& runs) {
     bool added = false;
@@ -726,7 +727,7 @@ std::string WorkbookPart(const TWorkbook& book) {
 }  // namespace
 
 void WriteXlsx(const TWorkbook& book, const std::string& fileName, bool macroEnabled) {
-  TZipPackage zip(fileName);
+  TZipPackage zip(fileName, book.WholePartLimit());
   const size_t sheets = book.SheetCount();
 
   // Which pictures are placed, and which sheets have drawings.
@@ -791,7 +792,7 @@ void WriteXlsx(const TWorkbook& book, const std::string& fileName, bool macroEna
 
   // The package writes its parts in the order they are added: the shared texts after the
   // sheets that number them.
-  TSharedTexts texts(book.Styles());
+  TSharedTexts texts(book);
   for (size_t i = 0; i < sheets; ++i) {
     const TSheet& sheet = book.Sheet(i);
     TSheetRels rels = SheetRelationships(sheet, drawingNumber[i]);
