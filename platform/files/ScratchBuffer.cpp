@@ -37,75 +37,53 @@ TScratchBuffer::~TScratchBuffer() { Clear(); }
 void TScratchBuffer::Clear() noexcept {
   if (FFd >= 0) ::close(FFd);
   FFd = -1;
+  FFileFailure = 0;
   FSize = FWritten = 0;
   std::string().swap(FPending);
 }
 
-// Writes the pending bytes at the file's end; on failure the bytes written stay counted, the
-// rest pending.
-void TScratchBuffer::Flush() {
+// Writes the pending bytes at the file's end. When the file refuses them, what it took stays
+// there and the rest stays in memory, with every byte after it: the buffer goes on in memory.
+void TScratchBuffer::Flush() noexcept {
   size_t done = 0;
   while (done < FPending.size()) {
     const ssize_t n = ::pwrite(FFd, FPending.data() + done, FPending.size() - done, static_cast<off_t>(FWritten + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      FPending.erase(0, done);
-      FWritten += done;
-      throw EWriteError(WithSystemReason("临时文件写入失败", error), error);
+      FFileFailure = n < 0 ? errno : ENOSPC;
+      break;
     }
     done += static_cast<size_t>(n);
   }
+  FPending.erase(0, done);
   FWritten += done;
-  FPending.clear();
 }
 
-// A failed append takes back what it added, so the bytes before it stay as they were.
+// A file that cannot be made or written is no failure of the buffer: the bytes then stay in
+// memory, as they would without a limit, and FileFailure says why.
 void TScratchBuffer::Append(std::string_view bytes) {
-  if (FFd < 0 && FPending.size() + bytes.size() <= FMemoryLimit) {
-    // grows as a string does, but never past the limit
-    if (const size_t need = FPending.size() + bytes.size(); need > FPending.capacity())
-      FPending.reserve(std::min(FMemoryLimit, std::max(need, 2 * FPending.capacity())));
-    FPending.append(bytes);
-    FSize += bytes.size();
-    return;
+  if (FFd < 0 && !FFileFailure && FPending.size() + bytes.size() > FMemoryLimit) {
+    std::string folder = ScratchFolder();
+    FFd = OpenUnnamed(folder);
+    if (FFd < 0 && folder != TemporaryFolder()) FFd = OpenUnnamed(folder = TemporaryFolder());
+    if (FFd < 0) FFileFailure = errno ? errno : EIO;
   }
-  const uint64_t before = FSize;
-  try {
-    if (FFd < 0) {
-      std::string folder = ScratchFolder();
-      FFd = OpenUnnamed(folder);
-      if (FFd < 0 && folder != TemporaryFolder()) FFd = OpenUnnamed(folder = TemporaryFolder());
-      if (FFd < 0) {
-        const int error = errno;
-        throw EFOpenError(WithSystemReason("无法创建临时文件: " + folder, error), error);
-      }
-    }
-    FPending.append(bytes);
-    FSize += bytes.size();
-    if (FPending.size() >= kWritePiece) {
-      Flush();
-      // what the bytes kept in memory before took goes, once they are in the file
-      if (FPending.capacity() > 2 * kWritePiece) std::string().swap(FPending);
-    }
-  } catch (...) {
-    FSize = before;
-    if (FWritten > before) {
-      FWritten = before;  // the next bytes go over what the failed append wrote
-      FPending.clear();
-    } else {
-      FPending.resize(static_cast<size_t>(before - FWritten));
-    }
-    throw;
+  if (const size_t need = FPending.size() + bytes.size(); need > FPending.capacity()) {
+    // grows as a string does, but not past the limit while the bytes fit in it
+    const size_t room = std::max(need, 2 * FPending.capacity());
+    FPending.reserve(need <= FMemoryLimit ? std::min(FMemoryLimit, room) : room);
+  }
+  FPending.append(bytes);
+  FSize += bytes.size();
+  if (FFd >= 0 && !FFileFailure && FPending.size() >= kWritePiece) {
+    Flush();
+    // what the bytes kept in memory before took goes, once they are in the file
+    if (!FFileFailure && FPending.capacity() > 2 * kWritePiece) std::string().swap(FPending);
   }
 }
 
 void TScratchBuffer::Read(uint64_t offset, size_t length, char* out) const {
   if (offset > FSize || length > FSize - offset) throw EReadError();
-  if (FFd < 0) {
-    FPending.copy(out, length, static_cast<size_t>(offset));
-    return;
-  }
   // The part the file holds, then the part still pending.
   size_t done = 0;
   while (done < length && offset + done < FWritten) {

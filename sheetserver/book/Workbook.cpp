@@ -706,6 +706,8 @@ TSheet& TWorkbook::AddSheet(std::string name) {
 // takes its merged areas and page breaks out with it.
 void TWorkbook::KeepWithinLimit(size_t current) noexcept {
   TSheetStore& store = *FStore;
+  const uint64_t recent = store.Kept;
+  store.Kept = store.Tick;
   if (store.Resident <= store.Limit || store.Refused) return;
   const size_t target = store.Limit / 4 * 3;
   try {
@@ -713,17 +715,18 @@ void TWorkbook::KeepWithinLimit(size_t current) noexcept {
     for (size_t i = 0; i < FSheets.size(); ++i) FSheets[i]->ResidentBlocks(i, blocks);
     std::sort(blocks.begin(), blocks.end(), [](const TBlockUse& a, const TBlockUse& b) { return a.Used < b.Used; });
     for (const TBlockUse& b : blocks) {
-      if (store.Resident <= target) break;
+      if (store.Resident <= target || b.Used > recent) break;
       FSheets[b.Sheet]->StoreBlock(b.Block);
     }
     for (size_t i = 0; i < FSheets.size(); ++i)
       if (i != current && !FSheets[i]->HasResidentRows()) FSheets[i]->StoreAreas();
-  } catch (const std::exception& e) {
-    store.Refused = true;
-    try {
-      LogWarning("Store", std::string("The workbook stays in memory: ") + e.what());
-    } catch (...) {
+    if (const int error = store.FileFailure()) {
+      store.Refused = true;
+      LogWarning("Store", "The scratch file cannot take the workbook's cells (" + SystemReason(error) +
+                              "): they stay in memory");
     }
+  } catch (const std::exception&) {
+    store.Refused = true;  // no memory left even to move cells out: they stay where they are
   }
 }
 

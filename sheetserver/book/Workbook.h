@@ -192,8 +192,9 @@ public:
   TSheetStore(const TSheetStore&) = delete;
   TSheetStore& operator=(const TSheetStore&) = delete;
 
-  // Keeps `bytes`; raises (EFOpenError, EWriteError) when the scratch file refuses them.
+  // Keeps `bytes` (in memory when the scratch file cannot take them: FileFailure).
   TStorePlace Put(std::string_view bytes);
+  int FileFailure() const noexcept { return FBuffer.FileFailure(); }
   // The bytes kept at `place`; raises EReadError when they cannot be read back.
   std::string Get(const TStorePlace& place) const;
 
@@ -206,6 +207,7 @@ public:
   size_t Limit;
   size_t Resident = 0;  // cells and rows of the blocks in memory
   uint64_t Tick = 0;    // counts uses of blocks, so the least recently used one is known
+  uint64_t Kept = 0;    // Tick when the workbook last kept within the limit
   bool Refused = false; // the scratch file refused bytes (a full disk): nothing moves out any more
 
 private:
@@ -320,7 +322,6 @@ public:
   void ResidentBlocks(size_t sheet, std::vector<TBlockUse>& out) const;
   bool HasResidentRows() const noexcept { return !FRows.empty(); }
   // Moves the block's rows out of memory; rows that came back unchanged are not written again.
-  // Raises when the store refuses them; the rows then stay.
   void StoreBlock(size_t block);
   // Moves the merged areas and page breaks out of memory (as StoreBlock).
   void StoreAreas();
@@ -425,11 +426,13 @@ public:
 
   // Moves the least recently used blocks of rows out of memory while the blocks in memory
   // hold more cells and rows than the store's limit, and the merged areas and page breaks of
-  // sheets other than `current` that keep no rows in memory. Call it where no one holds a
-  // cell or row of the workbook. A store that refuses (a full disk) keeps everything in memory
-  // from then on, logged once.
+  // sheets other than `current` that keep no rows in memory. The blocks used since the last
+  // call stay (the next member most likely works on them again), so memory may pass the limit
+  // by those blocks. Call it where no one holds a cell or row of the workbook. A store that
+  // refuses (a full disk) keeps everything in memory from then on, logged once.
   void KeepWithinLimit(size_t current) noexcept;
   TSheetStore& Store() noexcept { return *FStore; }
+  const TSheetStore& Store() const noexcept { return *FStore; }
 
   TStyleTable& Styles() noexcept { return *FStyles; }
   const TStyleTable& Styles() const noexcept { return *FStyles; }
