@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -11,6 +10,7 @@
 #include "base/core/services/LogServer.h"
 #include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
+#include "platform/files/PackedBytes.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Base64.h"
 #include "print/devices/LineBreaking.h"
@@ -114,67 +114,26 @@ TOrgDrawCell& TOrgPage::Add(int32_t type, const TRect& position, std::string_vie
   return c;
 }
 
-namespace {
-
-template <class T>
-void PutRaw(std::string& out, T value) {
-  char raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  out.append(raw, sizeof(T));
-}
-
-void PutText(std::string& out, std::string_view text) {
-  PutRaw(out, static_cast<uint32_t>(text.size()));
-  out.append(text);
-}
-
-// Reads what PutRaw and PutText wrote; a piece cut short is a fault of the scratch buffer.
-class TPageReader {
-public:
-  explicit TPageReader(std::string_view in) : FIn(in) {}
-  template <class T>
-  T Get() {
-    T value;
-    std::memcpy(&value, Take(sizeof(T)), sizeof(T));
-    return value;
-  }
-  std::string_view Text() {
-    const auto size = Get<uint32_t>();
-    return std::string_view(Take(size), size);
-  }
-  size_t Used() const noexcept { return FAt; }
-
-private:
-  const char* Take(size_t n) {
-    if (n > FIn.size() - FAt) throw EReadError();
-    const char* p = FIn.data() + FAt;
-    FAt += n;
-    return p;
-  }
-  std::string_view FIn;
-  size_t FAt = 0;
-};
-
-}  // namespace
-
 void TOrgPage::Save(std::string& out) const {
-  PutRaw(out, static_cast<uint32_t>(FCells.size()));
+  platform::TPackWriter w;
+  w.Put(static_cast<uint32_t>(FCells.size()));
   for (const TOrgDrawCell& c : FCells) {
-    PutRaw(out, c.DrawType);
-    for (int32_t v : {c.Position.Left, c.Position.Top, c.Position.Right, c.Position.Bottom}) PutRaw(out, v);
-    PutRaw(out, c.LineWidth);
-    PutText(out, c.Value);
-    PutRaw(out, c.FontSize);
-    PutText(out, c.FontName);
-    PutRaw(out, static_cast<int32_t>(c.AlignH));
-    PutRaw(out, static_cast<int32_t>(c.AlignV));
-    PutRaw(out, static_cast<uint8_t>((c.Wrap ? 1 : 0) | (c.DefaultFmt ? 2 : 0)));
-    PutRaw(out, c.FontStyles);
+    w.Put(c.DrawType);
+    for (int32_t v : {c.Position.Left, c.Position.Top, c.Position.Right, c.Position.Bottom}) w.Put(v);
+    w.Put(c.LineWidth);
+    w.Text(c.Value);
+    w.Put(c.FontSize);
+    w.Text(c.FontName);
+    w.Put(static_cast<int32_t>(c.AlignH));
+    w.Put(static_cast<int32_t>(c.AlignV));
+    w.Put(static_cast<uint8_t>((c.Wrap ? 1 : 0) | (c.DefaultFmt ? 2 : 0)));
+    w.Put(c.FontStyles);
   }
+  out += w.Bytes;
 }
 
 size_t TOrgPage::Load(std::string_view in) {
-  TPageReader r(in);
+  platform::TPackReader r(in);
   FCells.clear();
   FBytes = 0;
   for (auto n = r.Get<uint32_t>(); n > 0; --n) {

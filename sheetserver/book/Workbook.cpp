@@ -2,9 +2,9 @@
 #include "sheetserver/book/Workbook.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/Exception.h"
+#include "platform/files/PackedBytes.h"
 #include "sheetserver/book/SheetLog.h"
 
 namespace sheetserver {
@@ -70,52 +70,6 @@ TStorePlace TSheetStore::Put(std::string_view bytes) {
 std::string TSheetStore::Get(const TStorePlace& place) const {
   return FBuffer.Read(place.Offset, static_cast<size_t>(place.Size));
 }
-
-namespace {
-
-// The form of rows and areas in the store: little-endian numbers, texts with their length.
-class TStoreWriter {
-public:
-  std::string Bytes;
-  template <class T>
-  void Put(T value) {
-    char raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(T));
-    Bytes.append(raw, sizeof(T));
-  }
-  void Text(std::string_view text) {
-    Put(static_cast<uint32_t>(text.size()));
-    Bytes.append(text);
-  }
-};
-
-class TStoreReader {
-public:
-  explicit TStoreReader(std::string_view bytes) : FBytes(bytes) {}
-  template <class T>
-  T Get() {
-    T value;
-    std::memcpy(&value, Take(sizeof(T)), sizeof(T));
-    return value;
-  }
-  std::string_view Text() {
-    const auto size = Get<uint32_t>();
-    return std::string_view(Take(size), size);
-  }
-
-private:
-  const char* Take(size_t n) {
-    // The store gives back what it was given; a short piece is a fault of the scratch file.
-    if (n > FBytes.size() - FAt) throw EReadError();
-    const char* p = FBytes.data() + FAt;
-    FAt += n;
-    return p;
-  }
-  std::string_view FBytes;
-  size_t FAt = 0;
-};
-
-}  // namespace
 
 // ---- cells ------------------------------------------------------------------------------------
 
@@ -183,7 +137,7 @@ void TSheet::LoadBlock(size_t b) const {
   TRowBlock& block = FBlocks[b];
   const std::string bytes = FStore.Get(block.Place);
   TSheet& self = const_cast<TSheet&>(*this);  // reading back changes no content
-  TStoreReader in(bytes);
+  platform::TPackReader in(bytes);
   auto hint = FRows.lower_bound(static_cast<int32_t>(b << kBlockShift));
   try {
     for (auto rows = in.Get<uint32_t>(); rows > 0; --rows) {
@@ -260,7 +214,7 @@ bool TSheet::PutBlockAway(size_t b, bool writeChanged) const {
   const int32_t first = static_cast<int32_t>(b << kBlockShift), end = first + (1 << kBlockShift);
   const auto from = self.FRows.lower_bound(first), to = self.FRows.lower_bound(end);
   if (!block.HasPlace || block.Changed) {
-    TStoreWriter out;
+    platform::TPackWriter out;
     out.Put(static_cast<uint32_t>(std::distance(from, to)));
     for (auto it = from; it != to; ++it) {
       const TRowRecord& row = it->second;
@@ -325,7 +279,7 @@ void TSheet::ResidentBlocks(size_t sheet, std::vector<TBlockUse>& out) const {
 
 void TSheet::LoadAreas() const {
   const std::string bytes = FStore.Get(FAreasPlace);
-  TStoreReader in(bytes);
+  platform::TPackReader in(bytes);
   std::vector<TCellArea> merges(in.Get<uint32_t>());
   for (TCellArea& a : merges) {
     a.Row1 = in.Get<int32_t>();
@@ -353,7 +307,7 @@ bool TSheet::PutAreasAway(bool writeChanged) const {
   } else if (!writeChanged) {
     return false;
   } else {
-    TStoreWriter out;
+    platform::TPackWriter out;
     out.Put(static_cast<uint32_t>(FMerges.size()));
     for (const TCellArea& a : FMerges)
       for (int32_t v : {a.Row1, a.Col1, a.Row2, a.Col2}) out.Put(v);
