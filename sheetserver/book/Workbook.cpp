@@ -657,12 +657,14 @@ TSheet& TWorkbook::AddSheet(std::string name) {
 
 // The least recently used blocks go first, down to three quarters of the limit, so that the
 // next blocks move out only after as many cells again; a sheet left with no rows in memory
-// takes its merged areas and page breaks out with it.
+// takes its merged areas and page breaks out with it. When the blocks just used keep memory
+// above the limit, the next look comes only after a quarter of the limit more, so a member
+// does not pay for a look that moves nothing.
 void TWorkbook::KeepWithinLimit(size_t current) noexcept {
   TSheetStore& store = *FStore;
   const uint64_t recent = store.Kept;
   store.Kept = store.Tick;
-  if (store.Resident <= store.Limit || store.Refused) return;
+  if (store.Resident <= store.Threshold || store.Refused) return;
   const size_t target = store.Limit / 4 * 3;
   try {
     std::vector<TBlockUse> blocks;
@@ -674,6 +676,7 @@ void TWorkbook::KeepWithinLimit(size_t current) noexcept {
     }
     for (size_t i = 0; i < FSheets.size(); ++i)
       if (i != current && !FSheets[i]->HasResidentRows()) FSheets[i]->StoreAreas();
+    store.Threshold = std::max(store.Limit, store.Resident + store.Limit / 4);
     if (const int error = store.FileFailure()) {
       store.Refused = true;
       LogWarning("Store", "The scratch file cannot take the workbook's cells (" + SystemReason(error) +

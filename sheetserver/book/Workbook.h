@@ -188,7 +188,7 @@ public:
   // `limit`: the cells and rows (about 60 bytes each) the blocks in memory may hold before the
   // least recently used move out; `memory`: the bytes moved out that stay in memory before they
   // go to the scratch file.
-  TSheetStore(size_t limit, size_t memory) : Limit(limit), FBuffer(memory) {}
+  TSheetStore(size_t limit, size_t memory) : Limit(limit), Threshold(limit), FBuffer(memory) {}
   TSheetStore(const TSheetStore&) = delete;
   TSheetStore& operator=(const TSheetStore&) = delete;
 
@@ -200,7 +200,7 @@ public:
 
   // Sets both limits of the constructor.
   void SetLimits(size_t limit, size_t memory) noexcept {
-    Limit = limit;
+    Limit = Threshold = limit;
     FBuffer.SetMemoryLimit(memory);
   }
 
@@ -208,6 +208,7 @@ public:
   size_t Resident = 0;  // cells and rows of the blocks in memory
   uint64_t Tick = 0;    // counts uses of blocks, so the least recently used one is known
   uint64_t Kept = 0;    // Tick when the workbook last kept within the limit
+  size_t Threshold = 0; // Resident past which the workbook looks again (at least Limit)
   bool Refused = false; // the scratch file refused bytes (a full disk): nothing moves out any more
 
 private:

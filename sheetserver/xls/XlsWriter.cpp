@@ -243,8 +243,8 @@ private:
   }
 
   // Everything the sheet holds must lie inside the binary format's sheet; the first cell found
-  // outside is named.
-  // The rows are walked only when the used range or the last row record passes a limit.
+  // outside is named. The rows are walked only when the used range or the last row record
+  // passes a limit.
   static void CheckLimits(const TSheet& sheet) {
     if (sheet.LastRowKey() >= kXlsRows) {
       TSheet::TRowCursor rows(sheet, kXlsRows);
