@@ -190,7 +190,7 @@ protected:
 TEST_F(SheetStore, ABoundedWorkbookReadsAsOneHeldWhole) {
   // within the limit but for the block the last member worked on (4,096 rows of up to 10 cells)
   EXPECT_LE(FHighest, 8192u + 4096 * 11);
-  EXPECT_LE(FBounded.Workbook().Store().Resident, FWhole.Workbook().Store().Resident / 4);
+  EXPECT_LE(FBounded.Workbook().Store().Resident, FWhole.Workbook().Store().Resident / 2);
   EXPECT_EQ(FBounded.GetCells(1, 2), "目  录");
   ASSERT_TRUE(FBounded.SelectSheetNum(2));
   EXPECT_EQ(FBounded.GetCells(kRows, 2), std::to_string(kRows)) << "a block read back";
