@@ -82,6 +82,24 @@ void TScratchBuffer::Append(std::string_view bytes) {
   }
 }
 
+bool TScratchBuffer::Overwrite(uint64_t offset, std::string_view bytes) noexcept {
+  if (offset > FSize || bytes.size() > FSize - offset) return false;
+  // The part the file holds, then the part still pending.
+  size_t done = 0;
+  while (done < bytes.size() && offset + done < FWritten) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(bytes.size() - done, FWritten - (offset + done)));
+    const ssize_t n = ::pwrite(FFd, bytes.data() + done, want, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      FFileFailure = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (done < bytes.size()) FPending.replace(static_cast<size_t>(offset + done - FWritten), bytes.size() - done, bytes.substr(done));
+  return true;
+}
+
 void TScratchBuffer::Read(uint64_t offset, size_t length, char* out) const {
   if (offset > FSize || length > FSize - offset) throw EReadError();
   // The part the file holds, then the part still pending.

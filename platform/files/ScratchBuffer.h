@@ -31,6 +31,9 @@ public:
 
   // Appends `bytes` (raises only bad_alloc).
   void Append(std::string_view bytes);
+  // Writes `bytes` over those appended from `offset` on (they must lie within Size()); false,
+  // with FileFailure set, when the file refuses them (what lay there is then lost).
+  bool Overwrite(uint64_t offset, std::string_view bytes) noexcept;
   // Copies the `length` bytes from `offset` on into `out`; raises EReadError when they are not
   // all there (they lie past the end, or the file no longer gives them).
   void Read(uint64_t offset, size_t length, char* out) const;

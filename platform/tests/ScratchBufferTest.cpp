@@ -78,6 +78,16 @@ TEST(ScratchBuffer, BytesReadBackWhereverTheyLie) {
   }
   EXPECT_EQ(buffer.Read(0, all.size()), all);
   EXPECT_THROW(buffer.Read(all.size() - 10, 11), EReadError);
+  // bytes written over in the file, in memory and across both (the last 200 KiB straddle them)
+  std::string changed = all;
+  for (const uint64_t at : {uint64_t(5), uint64_t(1 << 20), uint64_t(all.size() - (200 << 10)), uint64_t(all.size() - 7)}) {
+    const std::string over(std::min<size_t>(150 << 10, all.size() - at), static_cast<char>('a' + at % 26));
+    ASSERT_TRUE(buffer.Overwrite(at, over)) << at;
+    changed.replace(at, over.size(), over);
+  }
+  EXPECT_EQ(buffer.Read(0, all.size()), changed);
+  EXPECT_FALSE(buffer.Overwrite(all.size() - 2, "abc")) << "past the end";
+  EXPECT_EQ(buffer.Size(), all.size());
   buffer.Clear();
   EXPECT_EQ(buffer.Size(), 0u);
   EXPECT_EQ(OpenFilesWithoutName(), unnamedBefore);

@@ -61,10 +61,15 @@ void TStringPool::Release(uint32_t index) noexcept {
 
 // ---- the store ---------------------------------------------------------------------------------
 
-TStorePlace TSheetStore::Put(std::string_view bytes) {
-  TStorePlace place{FBuffer.Size(), bytes.size()};
+void TSheetStore::Put(TStorePlace& place, std::string_view bytes) {
+  if (bytes.size() <= place.Room && FBuffer.Overwrite(place.Offset, bytes)) {
+    place.Size = bytes.size();
+    return;
+  }
+  const uint64_t room = bytes.size() + bytes.size() / 2;
   FBuffer.Append(bytes);
-  return place;
+  FBuffer.Append(std::string(static_cast<size_t>(room - bytes.size()), '\0'));
+  place = {FBuffer.Size() - room, bytes.size(), room};
 }
 
 std::string TSheetStore::Get(const TStorePlace& place) const {
@@ -255,7 +260,7 @@ bool TSheet::PutBlockAway(size_t b, bool writeChanged) const {
         }
       }
     }
-    block.Place = FStore.Put(out.Bytes);
+    FStore.Put(block.Place, out.Bytes);
     block.HasPlace = true;
     block.Changed = false;
   }
@@ -314,7 +319,7 @@ bool TSheet::PutAreasAway(bool writeChanged) const {
     out.Put(static_cast<uint32_t>(FRowBreaks.size()));
     for (const TPageBreak& p : FRowBreaks)
       for (int32_t v : {p.Row, p.Col1, p.Col2}) out.Put(v);
-    FAreasPlace = FStore.Put(out.Bytes);
+    FStore.Put(FAreasPlace, out.Bytes);
     FAreasHavePlace = true;
     FAreasChanged = false;
   }

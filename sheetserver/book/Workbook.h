@@ -175,10 +175,12 @@ struct TFormulaCell {
   TFormulaResult Result;
 };
 
-// Where a piece of a sheet moved out of memory lies in its workbook's store.
+// Where a piece of a sheet moved out of memory lies in its workbook's store: its bytes, and the
+// room kept for it there (none before its first move).
 struct TStorePlace {
   uint64_t Offset = 0;
   uint64_t Size = 0;
+  uint64_t Room = 0;
 };
 
 // The room outside memory of one workbook's sheets, shared by them: the pieces they move out,
@@ -192,8 +194,13 @@ public:
   TSheetStore(const TSheetStore&) = delete;
   TSheetStore& operator=(const TSheetStore&) = delete;
 
-  // Keeps `bytes` (in memory when the scratch file cannot take them: FileFailure).
-  TStorePlace Put(std::string_view bytes);
+  // Keeps `bytes` at `place`: over what it held before when they fit its room, else at the
+  // end with room for half as much again, so a piece moved out again and again (a member that
+  // goes to and fro between blocks) takes the same place and the store grows only with what
+  // the pieces hold. In memory when the scratch file cannot take them (FileFailure).
+  void Put(TStorePlace& place, std::string_view bytes);
+  // The bytes the store takes, in memory and in its file.
+  uint64_t Size() const noexcept { return FBuffer.Size(); }
   int FileFailure() const noexcept { return FBuffer.FileFailure(); }
   // The bytes kept at `place`; raises EReadError when they cannot be read back.
   std::string Get(const TStorePlace& place) const;

@@ -233,4 +233,37 @@ TEST_F(SheetStore, FilesOfABoundedWorkbookReadBackAsThoseOfOneHeldWhole) {
   }
 }
 
+// Members that go to and fro between two blocks that do not fit the limit together move one of
+// them out after nearly every member: each time into the place it had, so the store grows with
+// what the blocks hold (about 300 KB here), not with the members.
+TEST(SheetStoreToAndFro, BlocksMovedOutAgainTakeTheirPlace) {
+  testing_support::TempUserFolders user;
+  TExcelBook book;
+  book.SetMemoryLimit(1 << 20);  // 8,192 cells and rows
+  const int32_t far = 3 << TSheet::kBlockShift, rows = 1500;
+  auto grown = [&](const std::string& when) {
+    return ::testing::AssertionResult(book.Workbook().Store().Size() <= (4u << 20))
+           << when << ": the store takes " << book.Workbook().Store().Size() << " bytes";
+  };
+  for (int32_t r = 1; r <= rows; ++r)
+    for (int32_t row : {r, far + r}) {
+      for (int32_t c = 2; c <= 4; ++c) {
+        book.PutStr(row, c, "清单项目特征描述 " + std::to_string(row * 10 + c));
+        book.KeepWithinLimit();
+      }
+      ASSERT_TRUE(grown("row " + std::to_string(row)));
+    }
+  for (int i = 0; i < 400; ++i) {
+    const int32_t r = 1 + i * 3;
+    book.PutStr(i % 2 ? far + r : r, 5, "改" + std::to_string(i));
+    book.KeepWithinLimit();
+    ASSERT_TRUE(grown("member " + std::to_string(i)));
+  }
+  EXPECT_GT(book.Workbook().Store().Size(), 0u) << "blocks moved out";
+  EXPECT_EQ(book.GetCells(far + rows, 4), "清单项目特征描述 " + std::to_string((far + rows) * 10 + 4));
+  EXPECT_EQ(book.GetCells(1, 3), "清单项目特征描述 13");
+  EXPECT_EQ(book.GetCells(far + 1 + 399 * 3, 5), "改399");
+  EXPECT_EQ(book.GetCells(1 + 398 * 3, 5), "改398");
+}
+
 }  // namespace
