@@ -504,15 +504,19 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
     run.Progress->SetDetail(static_cast<int32_t>(j) + 1);
     const int32_t pages = run.Entries[j].Pages;
     TOwnedPtr<TPrintTableBase> table = NoOwned<TPrintTableBase>();
-    std::string spooled;
-    std::unique_ptr<TReadOnlyMemoryStream> fromSpool;
-    if (run.Entries[j].SpoolAt >= 0) {
-      run.Spool.Read(run.Entries[j].SpoolAt, run.Entries[j].SpoolSize, spooled);
-      fromSpool = std::make_unique<TReadOnlyMemoryStream>(spooled);
-    }
-    if (TStream* stream = fromSpool ? static_cast<TStream*>(fromSpool.get()) : run.Entries[j].Stream.get()) {
-      stream->SetPosition(0);
-      std::unique_ptr<TDataPageBase> page = ReadDataPageFromStream(*stream, run.TempDoc.get(), run.Entries[j].Compressed);
+    TPageEntry& entry = run.Entries[j];
+    if (entry.SpoolAt >= 0 || entry.Stream) {
+      std::unique_ptr<TDataPageBase> page;
+      if (entry.SpoolAt >= 0) {
+        // The record's bytes go as soon as the table is read from them.
+        std::string record;
+        run.Spool.Read(entry.SpoolAt, entry.SpoolSize, record);
+        TReadOnlyMemoryStream stream(record);
+        page = ReadDataPageFromStream(stream, run.TempDoc.get(), entry.Compressed);
+      } else {
+        entry.Stream->SetPosition(0);
+        page = ReadDataPageFromStream(*entry.Stream, run.TempDoc.get(), entry.Compressed);
+      }
       auto* read = dynamic_cast<TPrintTableBase*>(page.get());
       if (!read) throw Exception("错误的文件类型");
       page.release();

@@ -1146,6 +1146,12 @@ void TPrnPages::AssignFrom(const TDataPacket* source) {
   TNorDataList::AssignFrom(source);
 }
 
+void TPrnPages::Swap(TPrnPages& other) noexcept {
+  SwapContent(other);
+  std::swap(BaseFontSize, other.BaseFontSize);
+  PageInfo.swap(other.PageInfo);
+}
+
 void TPrnPages::XMLEnCode(platform::XmlNode e) const {
   TNorDataList::XMLEnCode(e);
   XmlWriteInt(e, "BaseFontSize", BaseFontSize);

@@ -452,6 +452,9 @@ public:
   TPrnPage* Page(int32_t i) const { return ItemAs<TPrnPage>(i); }
   // PreProcessBound on every page.
   void PreProcessBound();
+  // Exchanges the pages, their base font size and page information with `other`'s (nothing is
+  // copied).
+  void Swap(TPrnPages& other) noexcept;
 
   int32_t BaseFontSize = 0;
   std::unique_ptr<TPageInfoBase> PageInfo;

@@ -165,7 +165,7 @@ private:
   void BuildHead();
   void SetupBlock(TPrnPage& block, TPageRangeType type) const;
   std::vector<int32_t> FieldWidths() const;
-  // Copies of the nine blocks, Cmds and Pages of `t`.
+  // Copies of the nine blocks and Cmds of `t`.
   void AssignBlocks(const TPrnTable& t);
   // Takes over everything a load read into `other`.
   void SwapTable(TPrnTable& other);
