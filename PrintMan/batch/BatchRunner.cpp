@@ -453,8 +453,11 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
     } else {
       TPageEntry& entry = run.Entries[i];
       if (table) {
+        auto* kept = dynamic_cast<printman::TUserDefPrintTable*>(table.get());
+        // A kept table is laid out once: its rows move into its pages instead of being copied.
+        if (kept) kept->Context().LayOutOnce = true;
         entry.Pages = table->GetTotalPages(run.Output);
-        if (auto* kept = dynamic_cast<printman::TUserDefPrintTable*>(table.get())) {
+        if (kept) {
           // Tables made outside the class registry carry no type; the record needs it to be
           // read back as this class.
           if (table->TableType() == 0) table->SetTableType(printman::TUserDefPrintTable::kTableType);

@@ -299,6 +299,9 @@ TEST_F(BatchEndToEnd, WhatAnExportKilledWhileWritingLeftGoesWithTheNextExport) {
     if (child == 0) {
       ::alarm(120);  // a child that never gets to its kill ends all the same
       std::signal(SIGXFSZ, [](int) { ::raise(SIGKILL); });
+      // The laid-out tables stay in memory (no temporary folder for their spool file, which
+      // would pass the limit first): the kill comes while the export's own file is written.
+      ::setenv("TMPDIR", (out + "/no folder/").c_str(), 1);
       rlimit limit{size / 2, size / 2};
       ::setrlimit(RLIMIT_FSIZE, &limit);
       try {

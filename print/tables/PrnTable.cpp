@@ -100,6 +100,7 @@ void TPrnTable::ClearAll() {
   Total.Clear();
   PageData.clear();
   Pages.Clear();
+  FBlocksTaken = false;
   CurPage = nullptr;
   ForgetMeasured();
   AutoSplitLine = false;
@@ -611,6 +612,7 @@ void TPrnTable::StartPrint(bool build) {
   PageData.clear();
   // Pages laid out from the blocks just dropped would be printed in place of the new ones.
   Pages.ClearItems();
+  FBlocksTaken = false;
   CurPage = nullptr;
   if (build) {
     BuildFixedBlocks();
