@@ -8,9 +8,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -78,24 +80,15 @@ constexpr int kSomeLeftOut = 3;
 
 int Usage() {
   std::cerr << "usage: batch_export FILE.ZWQ TEMPLATE_FOLDER OUT_FOLDER [--name NAME] [--tabulex LIBRARY]\n"
-               "                    [--program-dir FOLDER | --test-dictionary]\n"
+               "                    [--program-dir FOLDER | --test-dictionary] [--outputs pdf,xls,xlsx] [--peak]\n"
                "       batch_export FILE.ZWQ --set OUT_FOLDER [--name NAME] [--tabulex LIBRARY] [--program-dir FOLDER]\n"
+               "                    [--outputs pdf,xls,xlsx] [--peak]\n"
                "                    (the report set of the installation, every report of every document)\n"
-               "       either export: [--only pdf|xls|xlsx] (that file alone) [--peaks] (the peak memory of the\n"
-               "                    load and of each file's export)\n"
                "       batch_export --make-fixture FOLDER   (writes FOLDER/fixture.ZWQ and FOLDER/templates/;\n"
                "                    the file is of the tests' layout: export it with --test-dictionary)\n"
                "       batch_export --make-templates FILE.ZWQ FOLDER [--program-dir FOLDER]\n"
                "                    (writes report templates of FILE's bill into FOLDER)\n";
   return 2;
-}
-
-// Sets the process's peak resident memory (VmHWM) back to what it holds now.
-void ResetPeakMemory() {
-  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
 }
 
 // Writes the report templates of the first bill of `set` into `folder`.
@@ -133,6 +126,16 @@ bool Load(const std::string& file, const std::string& runFolder, const std::pair
   return loaded;
 }
 
+// With --peak: the peak resident memory of the stage that ends now (the load, then each output)
+// and its wall time since `start`; the peak is reset for the next stage, which starts from what
+// the process holds then.
+void PrintPeak(const std::string& stage, std::chrono::steady_clock::time_point start) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::cout << stage << ": peak memory: " << bid_fixture::SelfStatusKb("VmHWM:") << " kB, " << seconds << " s\n"
+            << std::flush;
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,8 +143,8 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   // What writes when it is let go (the report catalogue's cache) goes before static teardown.
   auto release = platform::ScopeExit([] { platform::ReleaseProcessObjects(); });
-  std::string make, name = "报表", tabulex, programDir, only;
-  bool makeTemplates = false, reportSet = false, testDictionary = false, peaks = false;
+  std::string make, name = "报表", tabulex, programDir, outputs = "pdf,xls,xlsx";
+  bool makeTemplates = false, reportSet = false, testDictionary = false, peak = false;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -152,14 +155,20 @@ int main(int argc, char** argv) {
     else if (a == "--tabulex" && i + 1 < argc) tabulex = fs::absolute(argv[++i]).string();  // registered as a whole path
     else if (a == "--program-dir" && i + 1 < argc) programDir = argv[++i];
     else if (a == "--test-dictionary") testDictionary = true;
-    else if (a == "--only" && i + 1 < argc) only = argv[++i];
-    else if (a == "--peaks") peaks = true;
+    else if (a == "--outputs" && i + 1 < argc) outputs = argv[++i];
+    else if (a == "--peak") peak = true;
     else if (!a.empty() && a[0] != '-') args.push_back(a);
     else return Usage();
   }
   if (make.empty() && args.size() != (makeTemplates || reportSet ? 2u : 3u)) return Usage();
   if (testDictionary && !programDir.empty()) return Usage();
-  if (!only.empty() && only != "pdf" && only != "xls" && only != "xlsx") return Usage();
+  std::vector<std::pair<int32_t, std::string>> targets;  // the outputs asked for, in that order
+  for (size_t at = 0, next; at <= outputs.size(); at = next + 1) {
+    next = std::min(outputs.find(',', at), outputs.size());
+    const std::string word = outputs.substr(at, next - at);
+    if (word != "pdf" && word != "xls" && word != "xlsx") return Usage();
+    targets.emplace_back(word == "pdf" ? btPdf : btExcel, "." + word);
+  }
   // The run's own folder (installation files, ZWQX copies), private and removed at the end
   // whatever happens; what runs killed half-way left there goes before it is made.
   const std::string tmp = platform::TemporaryFolder();
@@ -220,9 +229,10 @@ int main(int argc, char** argv) {
       std::cout << "wrote " << args[1] << "\n";
     } else {
       bool whole = true;
+      const auto loadStart = std::chrono::steady_clock::now();
       if (!Load(args[0], temp, installation, set, &whole)) return 1;
+      if (peak) PrintPeak("load", loadStart);
       if (!whole) rc = kSomeLeftOut;
-      if (peaks) std::cout << "peak memory of the load: " << bid_fixture::SelfStatusKb("VmHWM:") << " kB\n";
       // The request of each output, as the batch dialog builds it from its selection.
       std::function<TBatchRequest(const std::string&, int32_t, int32_t)> request;
       if (reportSet) {
@@ -240,13 +250,11 @@ int main(int argc, char** argv) {
       TBatchRunner runner;
       const std::string outFolder = args[reportSet ? 1 : 2];
       if (const int made = platform::MakeFolder(outFolder)) throw Exception(WithSystemReason("无法创建目录 " + outFolder, made));
-      for (const auto& [target, ext] : {std::pair{btPdf, ".pdf"}, {btExcel, ".xls"}, {btExcel, ".xlsx"}}) {
-        if (!only.empty() && only != ext + 1) continue;
+      for (const auto& [target, ext] : targets) {
         const std::string out = outFolder + "/" + name + ext;
-        // Each export's own peak: the process's high-water mark starts again from what it holds.
-        if (peaks) ResetPeakMemory();
+        const auto start = std::chrono::steady_clock::now();
         runner.RunBatch(request(out, target, bmMerged));
-        if (peaks) std::cout << "peak memory of " << (ext + 1) << ": " << bid_fixture::SelfStatusKb("VmHWM:") << " kB\n";
+        if (peak) PrintPeak(ext.substr(1), start);
         std::error_code ec;
         if (const auto size = fs::file_size(out, ec); !ec) std::cout << "wrote " << out << " (" << size << " bytes)\n";
         else std::cout << "nothing written to " << out << "\n";
