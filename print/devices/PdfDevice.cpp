@@ -182,6 +182,15 @@ void TPdfEmfDevice::Abort() {
   if (!FClosed) Discard();
 }
 
+namespace {
+std::function<void()>& DrawnHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void TPdfEmfDevice::SetDrawnHook(std::function<void()> hook) { DrawnHook() = std::move(hook); }
+
 void TPdfEmfDevice::Finish() {
   if (FClosed) return;
   try {
@@ -191,6 +200,7 @@ void TPdfEmfDevice::Finish() {
     if (const int error = FWriter->File.Finish()) throw Exception(CannotWrite(FFileName, error));
     if (!ended) throw Exception(CannotWrite(FFileName));
     FWriter.reset();
+    if (DrawnHook()) DrawnHook()();
     for (const TOutline& entry : FOutlines)
       if (entry.Page < 1 || entry.Page > FPageCount) throw Exception(kPdfBadOutlinePage);
     AppendFinish();

@@ -15,6 +15,7 @@
 // device killed half-way left in the folder goes when the next one there is created.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ public:
   void Finish();
   // The pages begun so far.
   int32_t PageCount() const noexcept { return FPageCount; }
+  // Called by every device of the process at Finish once its pages are drawn and on the disk,
+  // before the finishing is appended: a tool measures the two stages apart (none by default).
+  static void SetDrawnHook(std::function<void()> hook);
 
 private:
   struct Writer;

@@ -44,6 +44,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/com/ComRegistry.h"
 #include "print/devices/ExcelServer.h"
+#include "print/devices/PdfDevice.h"
 #include "sheetserver/ExcelFileIntf.h"
 #include "startup/HeadlessStartup.h"
 #include "startup/Startup.h"
@@ -126,14 +127,16 @@ bool Load(const std::string& file, const std::string& runFolder, const std::pair
   return loaded;
 }
 
-// With --peak: the peak resident memory of the stage that ends now (the load, then each output)
-// and its wall time since `start`; the peak is reset for the next stage, which starts from what
-// the process holds then.
-void PrintPeak(const std::string& stage, std::chrono::steady_clock::time_point start) {
+// With --peak: the peak resident memory of the stage that ends now (the load, each output, and
+// the PDF's drawing and finishing apart) and its wall time since `start`; the peak is reset for
+// the next stage, which starts from what the process holds then. Returns the peak in kB, at
+// least `atLeastKb` (a stage made of two gives the higher of their peaks).
+int64_t PrintPeak(const std::string& stage, std::chrono::steady_clock::time_point start, int64_t atLeastKb = 0) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << stage << ": peak memory: " << bid_fixture::SelfStatusKb("VmHWM:") << " kB, " << seconds << " s\n"
-            << std::flush;
+  const int64_t kb = std::max(atLeastKb, bid_fixture::SelfStatusKb("VmHWM:"));
+  std::cout << stage << ": peak memory: " << kb << " kB, " << seconds << " s\n" << std::flush;
   std::ofstream("/proc/self/clear_refs") << "5";
+  return kb;
 }
 
 }  // namespace
@@ -253,8 +256,18 @@ int main(int argc, char** argv) {
       for (const auto& [target, ext] : targets) {
         const std::string out = outFolder + "/" + name + ext;
         const auto start = std::chrono::steady_clock::now();
+        // The PDF's pages drawn, its finishing starts: its two stages apart, then the whole.
+        int64_t drawnKb = 0;
+        auto drawn = start;
+        if (peak && target == btPdf)
+          TPdfEmfDevice::SetDrawnHook([&] {
+            drawnKb = PrintPeak("pdf drawing", start);
+            drawn = std::chrono::steady_clock::now();
+          });
+        auto unhook = platform::ScopeExit([] { TPdfEmfDevice::SetDrawnHook(nullptr); });
         runner.RunBatch(request(out, target, bmMerged));
-        if (peak) PrintPeak(ext.substr(1), start);
+        if (peak && drawnKb > 0) drawnKb = std::max(drawnKb, PrintPeak("pdf finishing", drawn));
+        if (peak) PrintPeak(ext.substr(1), start, drawnKb);
         std::error_code ec;
         if (const auto size = fs::file_size(out, ec); !ec) std::cout << "wrote " << out << " (" << size << " bytes)\n";
         else std::cout << "nothing written to " << out << "\n";
