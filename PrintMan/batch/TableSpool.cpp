@@ -8,6 +8,7 @@
 
 #include "platform/Exception.h"
 #include "platform/files/AppPaths.h"
+#include "platform/files/FileAt.h"
 
 namespace {
 
@@ -34,16 +35,10 @@ bool TTableSpool::Add(std::string_view record, int64_t& at) {
     FRefused = true;
     return false;
   }
-  size_t done = 0;
-  while (done < record.size()) {
-    const ssize_t n = ::pwrite(FFd, record.data() + done, record.size() - done, static_cast<off_t>(FSize + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // What part of the record was written is left past the end of the records kept.
-      FRefused = true;
-      return false;
-    }
-    done += static_cast<size_t>(n);
+  if (platform::WriteAt(FFd, record, FSize) != 0) {
+    // What part of the record was written is left past the end of the records kept.
+    FRefused = true;
+    return false;
   }
   at = FSize;
   FSize += static_cast<int64_t>(record.size());
@@ -51,13 +46,7 @@ bool TTableSpool::Add(std::string_view record, int64_t& at) {
 }
 
 void TTableSpool::Read(int64_t at, int64_t size, std::string& into) const {
-  into.resize(static_cast<size_t>(size));
-  int64_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(FFd, into.data() + done, static_cast<size_t>(size - done), static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      throw Exception(WithSystemReason("不能读取临时文件 " + platform::TemporaryFolder(), n < 0 ? errno : EIO));
-    done += n;
-  }
+  const int error = platform::ReadAt(FFd, at, static_cast<size_t>(size), into);
+  if (error != 0 || static_cast<int64_t>(into.size()) != size)
+    throw Exception(WithSystemReason("不能读取临时文件 " + platform::TemporaryFolder(), error != 0 ? error : EIO));
 }

@@ -8,6 +8,7 @@
 
 #include "platform/Exception.h"
 #include "platform/files/AppPaths.h"
+#include "platform/files/FileAt.h"
 
 namespace platform {
 namespace {
@@ -42,21 +43,16 @@ void TScratchBuffer::Clear() noexcept {
   std::string().swap(FPending);
 }
 
-// Writes the pending bytes at the file's end. When the file refuses them, what it took stays
-// there and the rest stays in memory, with every byte after it: the buffer goes on in memory.
+// Writes the pending bytes at the file's end. When the file refuses them, they all stay in
+// memory (what part of them the file took lies past what it is known to hold, never read), with
+// every byte after them: the buffer goes on in memory.
 void TScratchBuffer::Flush() noexcept {
-  size_t done = 0;
-  while (done < FPending.size()) {
-    const ssize_t n = ::pwrite(FFd, FPending.data() + done, FPending.size() - done, static_cast<off_t>(FWritten + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      FFileFailure = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
+  if (const int error = WriteAt(FFd, FPending, static_cast<int64_t>(FWritten))) {
+    FFileFailure = error;
+    return;
   }
-  FPending.erase(0, done);
-  FWritten += done;
+  FWritten += FPending.size();
+  FPending.clear();
 }
 
 // A file that cannot be made or written is no failure of the buffer: the bytes then stay in
@@ -85,17 +81,12 @@ void TScratchBuffer::Append(std::string_view bytes) {
 bool TScratchBuffer::Overwrite(uint64_t offset, std::string_view bytes) noexcept {
   if (offset > FSize || bytes.size() > FSize - offset) return false;
   // The part the file holds, then the part still pending.
-  size_t done = 0;
-  while (done < bytes.size() && offset + done < FWritten) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(bytes.size() - done, FWritten - (offset + done)));
-    const ssize_t n = ::pwrite(FFd, bytes.data() + done, want, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      FFileFailure = n < 0 ? errno : ENOSPC;
+  const size_t done = offset < FWritten ? static_cast<size_t>(std::min<uint64_t>(bytes.size(), FWritten - offset)) : 0;
+  if (done > 0)
+    if (const int error = WriteAt(FFd, bytes.substr(0, done), static_cast<int64_t>(offset))) {
+      FFileFailure = error;
       return false;
     }
-    done += static_cast<size_t>(n);
-  }
   if (done < bytes.size()) FPending.replace(static_cast<size_t>(offset + done - FWritten), bytes.size() - done, bytes.substr(done));
   return true;
 }

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/files/FileAt.h"
+
 namespace pdf_finish {
 
 namespace {
@@ -266,16 +268,7 @@ public:
 
 private:
   void ReadAt(int64_t at, size_t count, std::string& into) const {
-    into.resize(count);
-    size_t done = 0;
-    while (done < count) {
-      const ssize_t n = ::pread(FFd, into.data() + done, count - done, static_cast<off_t>(at + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) SystemFailure(errno, "read");
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    into.resize(done);
+    if (const int error = platform::ReadAt(FFd, at, count, into)) SystemFailure(error, "read");
   }
 
   // The sections of the table at startxref ("xref", then "first count" lines each followed by
@@ -500,13 +493,7 @@ public:
 private:
   static constexpr size_t kBufferSize = size_t{1} << 16;
   void Flush() {
-    size_t done = 0;
-    while (done < FBuffer.size()) {
-      const ssize_t n = ::pwrite(FFd, FBuffer.data() + done, FBuffer.size() - done, static_cast<off_t>(FAt + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) SystemFailure(n < 0 ? errno : EIO, "write");
-      done += static_cast<size_t>(n);
-    }
+    if (const int error = platform::WriteAt(FFd, FBuffer, FAt)) SystemFailure(error, "write");
     FAt += static_cast<int64_t>(FBuffer.size());
     FBuffer.clear();
   }
