@@ -2,8 +2,9 @@
 # An export's memory does not grow with the number of unit projects: a project of eight unit
 # projects exports its bill reports to a PDF (`batch_export --outputs pdf --peak`) within the
 # memory a project of two of the same size takes beyond its load, though it has four times the
-# pages. What a run kept of every project it had printed (the laid-out tables waiting to be
-# printed, the material lists of their data) made the export of eight take twice as much more.
+# pages; the peaks of its drawing and of its finishing are printed apart. What a run kept of
+# every project it had printed (the laid-out tables waiting to be printed, the material lists of
+# their data) made the export of eight take twice as much more.
 #   batch_export_peak_test.py BATCH_EXPORT BID_DUMP
 import os
 import re
@@ -53,6 +54,10 @@ try:
         out = run([batch_export, path, templates, out_folder, "--outputs", "pdf", "--peak"])
         pdf = os.path.join(out_folder, "报表.pdf")
         beyond[units] = peak(out, "pdf") - peak(out, "load")
+        # the PDF's two stages apart: its drawing, then its finishing; the whole is the higher
+        stages = [peak(out, "pdf drawing"), peak(out, "pdf finishing")]
+        if peak(out, "pdf") != max(stages) or out.index("pdf drawing:") > out.index("pdf finishing:"):
+            failures.append(f"the PDF's stages of {units} unit projects: {stages} against {peak(out, 'pdf')}")
         pages[units] = int(run(["qpdf", "--show-npages", pdf]))
         run(["qpdf", "--check", pdf])
         print(f"{units} unit projects: {pages[units]} pages, the export {beyond[units]:.1f} MiB beyond the load")
