@@ -254,7 +254,7 @@ void TExcelBook::InitPageSetup(int32_t pageOri, int32_t left, int32_t right, int
 void TExcelBook::SetPageBreak(int32_t sRow, int32_t sCol) {
   RowIndex(sRow);
   int32_t c = ColIndex(sCol);
-  Current().RowBreaks.push_back(TPageBreak{sRow - 2, c, c});
+  Current().RowBreaks().push_back(TPageBreak{sRow - 2, c, c});
 }
 
 void TExcelBook::SetHeaderMargin(double inches) {
@@ -448,7 +448,7 @@ void TExcelBook::SetRangeBorder(int32_t row1, int32_t col1, int32_t row2, int32_
 
 void TExcelBook::SetMergeCell(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
   TCellArea area{RowIndex(row1), ColIndex(col1), RowIndex(row2), ColIndex(col2)};
-  Current().Merges.push_back(area);
+  Current().Merges().push_back(area);
 }
 
 std::string TExcelBook::CellText(const TCell* cell) const {
@@ -608,7 +608,7 @@ std::string TExcelBook::GetMergeCell(int32_t row, int32_t col) const {
 
 int32_t TExcelBook::GetMergeCellEx(int32_t row, int32_t col, int32_t& sRow1, int32_t& sCol1, int32_t& sRow2,
                                    int32_t& sCol2) const {
-  const auto& merges = Current().Merges;
+  const auto& merges = Current().Merges();
   for (size_t i = 0; i < merges.size(); ++i) {
     if (merges[i].Contains(row - 1, col - 1)) {
       sRow1 = merges[i].Row1;

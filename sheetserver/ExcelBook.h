@@ -128,6 +128,14 @@ public:
   const TWorkbook& Workbook() const noexcept { return FBook; }
   size_t CurrentSheetIndex() const noexcept { return FCurrent; }
 
+  // -- memory
+  // Moves what the workbook holds beyond its store's limit out of memory (TWorkbook::
+  // KeepWithinLimit); the object calls it after every member.
+  void KeepWithinLimit() noexcept { FBook.KeepWithinLimit(FCurrent); }
+  // The memory the workbook's cells and its writers may take (TWorkbook::MemoryLimit).
+  size_t MemoryLimit() const noexcept { return FBook.MemoryLimit(); }
+  void SetMemoryLimit(size_t bytes) { FBook.SetMemoryLimit(bytes); }
+
 private:
   TSheet& Current() { return FBook.Sheet(FCurrent); }
   const TSheet& Current() const { return FBook.Sheet(FCurrent); }
@@ -152,6 +160,9 @@ private:
   int32_t FSearchRow = 0, FSearchCol = 0;  // 0-based
   std::string FSearchText;
 };
+
+// The least memory limit the object takes.
+inline constexpr int64_t kMinMemoryLimit = int64_t(1) << 20;
 
 // 0-based index from a 1-based row or column; raises ESheetError outside the sheet.
 int32_t RowIndex(int32_t row);

@@ -31,6 +31,7 @@ HRESULT TExcelFile::Guard(F body) noexcept {
   HRESULT code;
   try {
     body();
+    FBook.KeepWithinLimit();
     return S_OK;
   } catch (const EComError& e) {
     code = FAILED(e.Code()) ? e.Code() : E_UNEXPECTED;
@@ -274,6 +275,18 @@ HRESULT TExcelFile::get_DocCreator(std::string* Value) noexcept {
 }
 HRESULT TExcelFile::put_DocCreator(const std::string& Value) noexcept {
   return Guard([&] { FBook.DocumentInfo().Creator = Value; });
+}
+
+// ---- IExcelMemoryLimit ------------------------------------------------------------------------
+
+HRESULT TExcelFile::get_MemoryLimit(int64_t* Value) noexcept {
+  return Guard([&] { Out(Value, static_cast<int64_t>(FBook.MemoryLimit())); });
+}
+HRESULT TExcelFile::put_MemoryLimit(int64_t Value) noexcept {
+  return Guard([&] {
+    if (Value < kMinMemoryLimit) throw ESheetError("The memory limit must be at least 1 MiB");
+    FBook.SetMemoryLimit(static_cast<size_t>(Value));
+  });
 }
 
 // ---- IExcelCurrentSheet -----------------------------------------------------------------------

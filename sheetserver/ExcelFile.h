@@ -11,9 +11,13 @@
 
 namespace sheetserver {
 
-class TExcelFile : public TDispatchObject, public IExcelFile4, public IExcelDocProps, public IExcelCurrentSheet {
+class TExcelFile : public TDispatchObject,
+                   public IExcelFile4,
+                   public IExcelDocProps,
+                   public IExcelCurrentSheet,
+                   public IExcelMemoryLimit {
   LUMTREX_CLASS(TExcelFile, TDispatchObject, IExcelFile, IExcelFile2, IExcelFile3, IExcelFile4, IExcelDocProps,
-                IExcelCurrentSheet)
+                IExcelCurrentSheet, IExcelMemoryLimit)
 public:
   TExcelFile();
   ~TExcelFile() override;
@@ -121,6 +125,10 @@ public:
   HRESULT put_DocTitle(const std::string& Value) noexcept override;
   HRESULT get_DocCreator(std::string* Value) noexcept override;
   HRESULT put_DocCreator(const std::string& Value) noexcept override;
+
+  // -- IExcelMemoryLimit
+  HRESULT get_MemoryLimit(int64_t* Value) noexcept override;
+  HRESULT put_MemoryLimit(int64_t Value) noexcept override;
 
   // -- IExcelCurrentSheet
   HRESULT get_CurrentSheet(int32_t* Value) noexcept override;

@@ -184,3 +184,20 @@ public:
 protected:
   ~IExcelCurrentSheet() = default;
 };
+
+// How much memory the workbook's cells and the writing of its file may take, in bytes: beyond
+// it, blocks of rows move to a scratch file of the process's own and come back when used, and
+// the writers keep what waits for the end of the file in scratch buffers. Reached by
+// QueryInterface from any of the interfaces above.
+class IExcelMemoryLimit : public virtual IUnknown {
+public:
+  LUMTREX_INTERFACE(IExcelMemoryLimit, IUnknown, "{CEFDA0CC-B128-46A5-89FC-0A36FDF973AD}")
+public:
+  // 64 MiB unless set.
+  virtual HRESULT get_MemoryLimit(int64_t* Value) noexcept = 0;
+  // At least 1 MiB.
+  virtual HRESULT put_MemoryLimit(int64_t Value) noexcept = 0;
+
+protected:
+  ~IExcelMemoryLimit() = default;
+};

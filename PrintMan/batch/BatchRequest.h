@@ -27,9 +27,9 @@ struct TBatchSettings {
   int32_t PrintLabelRight = 0;       // SYSTEM PrintLabelRight: 2 right-aligned, else 0
   int32_t TbrRightWid = 12;          // SYSTEM TBRRIGHTWID
   int32_t PrintMemoryLimitMB = 0;    // documents are let go of above this working set; 0: never
-  // The laid-out tables a run keeps between counting and printing stay uncompressed up to this
-  // many megabytes in all, the later ones compressed; -1: an eighth of the print memory limit
-  // (128 MB without one).
+  // The laid-out tables a run keeps between counting and printing (in its spool file, see
+  // TTableSpool) stay uncompressed up to this many megabytes in all, the later ones compressed;
+  // -1: an eighth of the print memory limit (128 MB without one).
   int32_t PlainTablesLimitMB = -1;
 };
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "PrintMan/batch/TableSpool.h"
 #include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "PrintMan/sources/PrintDataSource.h"
@@ -69,12 +70,15 @@ std::unique_ptr<TDoc> ScratchDocFor(const std::vector<TBatchRow>& rows) {
 }  // namespace
 
 // One entry of the page list: the row's page count and what the output pass takes the table
-// from (the row again, a laid-out table in a stream, or nothing: dropped before output).
+// from (the row again, a laid-out table in a stream or in the run's spool, or nothing: dropped
+// before output).
 struct TPageEntry {
   int32_t Pages = 0;
   bool Attached = false;
   std::unique_ptr<TMemoryStream> Stream;
-  bool Compressed = false;  // Stream holds the record through zlib
+  int64_t SpoolAt = -1;  // the record's place in the spool, or -1
+  int64_t SpoolSize = 0;
+  bool Compressed = false;  // the record went through zlib
   int32_t StartPage = 0;  // the PDF page the report started on; 0 when it was not printed
 };
 
@@ -97,6 +101,7 @@ struct TBatchRunner::TRun {
   std::unique_ptr<IBatchExcelOutput> Counting;  // counts the pages of a per-report run without printer
   TMemLimitPass MemLimit;
   std::map<std::string, TTemplateLook> Templates;  // each template looked at
+  TTableSpool Spool;  // the laid-out tables past the bound
   int64_t PlainTableBytes = 0;  // the uncompressed laid-out tables kept so far
   bool PlainTablesFull = false;  // one passed the bound: the rest are written compressed at once
   int32_t Counter = 1;
@@ -413,7 +418,9 @@ std::string JoinProjects(const std::vector<std::string>& projects) {
 // pass does before printing, so the counts are those of the printed pages.
 // A laid-out user-defined table is kept as its page record, not as the table: the
 // run lets documents go when the print memory limit is passed, and hundreds of laid-out tables
-// (a page model each, with its template) would hold the memory that frees. Each copy set
+// (a page model each, with its template) would hold the memory that frees. Past the bound the
+// records go compressed into the run's spool file, so a run of any number of projects keeps no
+// more of them in memory than the bound. Each copy set
 // reads a fresh table back, whose pages print as they were laid out here (the workbook's
 // no-page-break flag set on it afterwards does not lay it out again).
 void TBatchRunner::CountPass(TRun& run, bool firstPass) {
@@ -446,14 +453,21 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
     } else {
       TPageEntry& entry = run.Entries[i];
       if (table) {
+        auto* kept = dynamic_cast<printman::TUserDefPrintTable*>(table.get());
+        // A kept table is laid out once: its rows move into its pages instead of being copied.
+        if (kept) kept->Context().LayOutOnce = true;
         entry.Pages = table->GetTotalPages(run.Output);
-        if (dynamic_cast<printman::TUserDefPrintTable*>(table.get())) {
+        if (kept) {
           // Tables made outside the class registry carry no type; the record needs it to be
           // read back as this class.
           if (table->TableType() == 0) table->SetTableType(printman::TUserDefPrintTable::kTableType);
+          // A table read back prints its pages as they were laid out here and is never laid
+          // out again: the blocks they were laid out from are let go before the record is made.
+          kept->Context().PageData.clear();
           // Compressing and inflating the record cost as much as writing and reading it: a run
-          // keeps its tables uncompressed while they are few enough for the print memory.
-          // Once one has passed the bound the rest are written compressed at once, not twice.
+          // keeps its tables uncompressed while they are few, and where the spool cannot take
+          // them they fit the print memory. Once one has passed the bound the rest are written
+          // compressed at once, not twice.
           entry.Stream = std::make_unique<TMemoryStream>();
           if (!run.PlainTablesFull) {
             WriteDataPageToStream(*entry.Stream, table.get(), false);
@@ -464,6 +478,11 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
           if (run.PlainTablesFull) {
             WriteDataPageToStream(*entry.Stream, table.get(), true);
             entry.Compressed = true;
+          }
+          // The record waits in the spool file; where the spool cannot take it, in memory.
+          if (run.Spool.Add(entry.Stream->View(), entry.SpoolAt)) {
+            entry.SpoolSize = entry.Stream->Size();
+            entry.Stream.reset();
           }
         }
       }
@@ -488,9 +507,19 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
     run.Progress->SetDetail(static_cast<int32_t>(j) + 1);
     const int32_t pages = run.Entries[j].Pages;
     TOwnedPtr<TPrintTableBase> table = NoOwned<TPrintTableBase>();
-    if (TMemoryStream* stream = run.Entries[j].Stream.get()) {
-      stream->SetPosition(0);
-      std::unique_ptr<TDataPageBase> page = ReadDataPageFromStream(*stream, run.TempDoc.get(), run.Entries[j].Compressed);
+    TPageEntry& entry = run.Entries[j];
+    if (entry.SpoolAt >= 0 || entry.Stream) {
+      std::unique_ptr<TDataPageBase> page;
+      if (entry.SpoolAt >= 0) {
+        // The record's bytes go as soon as the table is read from them.
+        std::string record;
+        run.Spool.Read(entry.SpoolAt, entry.SpoolSize, record);
+        TReadOnlyMemoryStream stream(record);
+        page = ReadDataPageFromStream(stream, run.TempDoc.get(), entry.Compressed);
+      } else {
+        entry.Stream->SetPosition(0);
+        page = ReadDataPageFromStream(*entry.Stream, run.TempDoc.get(), entry.Compressed);
+      }
       auto* read = dynamic_cast<TPrintTableBase*>(page.get());
       if (!read) throw Exception("错误的文件类型");
       page.release();

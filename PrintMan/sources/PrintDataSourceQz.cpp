@@ -204,6 +204,7 @@ std::shared_ptr<platform::XmlDocument> TPrintDataSource_QZ::BuildQdPrintData(TGc
   if (FOptions.Qdnr == kBothTables) tables = {kJjbTable, kCsbTable};
   else if (FOptions.Qdnr == kCsbOnly) tables = {kCsbTable};
   else tables = {kJjbTable};
+  std::vector<TGcsjFrame*> walked;
   for (std::string_view name : tables) {
     auto* itemFrame = ObjectAs<TGcsjFrame>(doc ? doc->TableByNameEx(name) : nullptr);
     if (!itemFrame) {
@@ -213,6 +214,7 @@ std::shared_ptr<platform::XmlDocument> TPrintDataSource_QZ::BuildQdPrintData(TGc
     FFrame = itemFrame;
     FTableName = itemFrame->TableName;
     itemFrame->QdmxTable()->ReFormClData();
+    walked.push_back(itemFrame);
     WalkQdmxTable(model, qdCounter, deCounter);
   }
   if (model.XmList.Empty()) AddQdItem(-1, nullptr, *AddXmItem(model));
@@ -223,6 +225,9 @@ std::shared_ptr<platform::XmlDocument> TPrintDataSource_QZ::BuildQdPrintData(TGc
   if (IsFxb) AddAnalysisFigures(model, UnitLabourPrices());
   if (FOptions.OnlyNoZeroFjfy) RemoveZeroFeeRows(model);
   if (PrintEnv().Settings.Develope) DumpModel(model);
+  // The material lists were built for this data alone: a batch of many projects keeps none of
+  // them past the project it is printing.
+  for (TGcsjFrame* frame : walked) frame->QdmxTable()->ReleaseClData();
   auto document = std::make_shared<platform::XmlDocument>(model.GetXMLDocument());
   PrintSourceMac().Macro()->ClearLib();
   return document;

@@ -153,37 +153,50 @@ print('bill', any('平整场地' in str(c.value) for row in wb.worksheets[1].ite
 }
 
 // The laid-out tables kept between counting and printing are kept uncompressed up to a bound and
-// compressed past it: a run whose tables are all compressed prints the same pages, to PDF and
-// to a workbook, as one that keeps them all uncompressed.
+// compressed past it, in a spool file without a name in the temporary folder, or in memory where
+// that folder cannot be written: a run whose tables are all compressed prints the same pages, to
+// PDF and to a workbook, as one that keeps them all uncompressed, spooled or not, and leaves
+// nothing in the temporary folder.
 TEST_F(BatchEndToEnd, CompressedAndUncompressedLaidOutTablesPrintTheSamePages) {
   batch_fixture::TFolderSelection selection(FSet, FDir / "templates");
   TBatchRunner runner;
-  auto run = [&](const std::string& name, int32_t target, int32_t plainLimitMB) {
+  testing_support::TempFolder temp;
+  const std::string unwritable = temp.Path() + "/missing/";
+  auto run = [&](const std::string& name, int32_t target, int32_t plainLimitMB, const std::string& tmpdir) {
     const std::string file = FDir / ("out/" + name);
     TBatchRequest request = selection.Request(file, target, bmMerged);
     request.Settings.PlainTablesLimitMB = plainLimitMB;
+    testing_support::ScopedEnv spoolFolder("TMPDIR", tmpdir);
     runner.RunBatch(request);
     return file;
   };
-  const std::string plainPdf = run("plain.pdf", btPdf, -1), packedPdf = run("packed.pdf", btPdf, 0);
+  const std::string plainPdf = run("plain.pdf", btPdf, -1, temp.Path()),
+                    packedPdf = run("packed.pdf", btPdf, 0, temp.Path()),
+                    inMemoryPdf = run("memory.pdf", btPdf, 0, unwritable);
+  EXPECT_TRUE(fs::is_empty(temp.Path())) << "the spool leaves nothing in the temporary folder";
   for (const QStringList& args : {QStringList{"--show-npages"}, QStringList{"--json", "--json-key=outlines"}}) {
     const std::string plain = RunTool("qpdf", args + QStringList{QString::fromStdString(plainPdf)});
     EXPECT_FALSE(plain.empty());
     EXPECT_EQ(RunTool("qpdf", args + QStringList{QString::fromStdString(packedPdf)}), plain);
+    EXPECT_EQ(RunTool("qpdf", args + QStringList{QString::fromStdString(inMemoryPdf)}), plain);
   }
   const std::string text = RunTool("pdftotext", {QString::fromStdString(plainPdf), "-"});
   EXPECT_NE(text.find("平整场地"), std::string::npos) << text;
   EXPECT_EQ(RunTool("pdftotext", {QString::fromStdString(packedPdf), "-"}), text);
+  EXPECT_EQ(RunTool("pdftotext", {QString::fromStdString(inMemoryPdf), "-"}), text);
   const std::string dump = R"(
 import sys, xlrd
 for sh in xlrd.open_workbook(sys.argv[1]).sheets():
     print(sh.name, [[c.value for c in row] for row in sh.get_rows()])
 )";
-  std::string plainBook, packedBook;
-  ASSERT_EQ(testing_support::RunPython(dump, {run("plain.xls", btExcel, -1)}, plainBook), 0) << plainBook;
-  ASSERT_EQ(testing_support::RunPython(dump, {run("packed.xls", btExcel, 0)}, packedBook), 0) << packedBook;
+  std::string plainBook, packedBook, inMemoryBook;
+  ASSERT_EQ(testing_support::RunPython(dump, {run("plain.xls", btExcel, -1, temp.Path())}, plainBook), 0) << plainBook;
+  ASSERT_EQ(testing_support::RunPython(dump, {run("packed.xls", btExcel, 0, temp.Path())}, packedBook), 0) << packedBook;
+  ASSERT_EQ(testing_support::RunPython(dump, {run("memory.xls", btExcel, 0, unwritable)}, inMemoryBook), 0)
+      << inMemoryBook;
   EXPECT_NE(plainBook.find("平整场地"), std::string::npos) << plainBook;
   EXPECT_EQ(packedBook, plainBook);
+  EXPECT_EQ(inMemoryBook, plainBook);
 }
 
 // Over the print memory limit the run unloads every document but the current one whenever the
@@ -286,6 +299,9 @@ TEST_F(BatchEndToEnd, WhatAnExportKilledWhileWritingLeftGoesWithTheNextExport) {
     if (child == 0) {
       ::alarm(120);  // a child that never gets to its kill ends all the same
       std::signal(SIGXFSZ, [](int) { ::raise(SIGKILL); });
+      // The laid-out tables stay in memory (no temporary folder for their spool file, which
+      // would pass the limit first): the kill comes while the export's own file is written.
+      ::setenv("TMPDIR", (out + "/no folder/").c_str(), 1);
       rlimit limit{size / 2, size / 2};
       ::setrlimit(RLIMIT_FSIZE, &limit);
       try {

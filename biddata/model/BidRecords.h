@@ -392,6 +392,8 @@ public:
   TClmx& Clmx() const;
   // The number of its entries, without making it.
   int32_t ClmxCount() const noexcept;
+  // Lets the list go; it is made again, empty, when next asked for.
+  void ReleaseClmx() noexcept { FClmx.reset(); }
 
   // The Booleans and QdType ahead of the texts, where the base's tail padding takes them.
   int32_t QdType = 0;

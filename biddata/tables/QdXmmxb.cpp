@@ -443,6 +443,11 @@ void TQdXmmxb::ReFormClData() {
     if (TQdbRec* rec = QdRec(i); rec && (rec->QdType == 2 || rec->QdType == 3)) ReFormRecClData(*rec, i);
 }
 
+void TQdXmmxb::ReleaseClData() noexcept {
+  for (int32_t i = 0; i < RecCount(); ++i)
+    if (TQdbRec* rec = QdRec(i)) rec->ReleaseClmx();
+}
+
 int32_t TQdXmmxb::RecGetDeclCount(int32_t index) const {
   const TQdbRec* rec = QdRec(index);
   return rec ? rec->ClmxCount() : 0;

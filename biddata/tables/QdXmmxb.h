@@ -116,6 +116,8 @@ public:
   void ReFormRecClData(TQdbRec& row, int32_t index);
   // ReFormRecClData for every bill item and quota item, in row order.
   void ReFormClData();
+  // Lets every row's material list go (ReFormClData builds them again).
+  void ReleaseClData() noexcept;
   // The first row whose Xmmc equals the name exactly; -1 / none when absent.
   int32_t HandleByMc(std::string_view name) const;
   TQdbRec* RecByMc(std::string_view name) const;

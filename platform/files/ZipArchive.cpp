@@ -175,7 +175,7 @@ public:
     FPos += n;
     return n;
   }
-  ZipSourceStat Stat() const override {
+  ZipSourceStat Stat() override {
     ZipSourceStat st;
     st.HasSize = true;
     st.Size = FData->Size;

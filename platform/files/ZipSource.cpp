@@ -48,9 +48,17 @@ zip_int64_t ReaderSource(void* state, void* data, zip_uint64_t length, zip_sourc
         return fail("unknown failure");
       }
     case ZIP_SOURCE_CLOSE:
+      reader.Close();
       return 0;
     case ZIP_SOURCE_STAT: {
-      const ZipSourceStat info = reader.Stat();
+      ZipSourceStat info;
+      try {
+        info = reader.Stat();
+      } catch (const std::exception& e) {
+        return fail(e.what());
+      } catch (...) {
+        return fail("unknown failure");
+      }
       auto* st = static_cast<zip_stat_t*>(data);
       zip_stat_init(st);
       st->valid = ZIP_STAT_MTIME;

@@ -37,8 +37,11 @@ public:
   // Copies up to `length` next bytes into `data` and answers how many; 0 at the end. May
   // raise: writing the archive then fails and Failure() keeps the message.
   virtual size_t Read(char* data, size_t length) = 0;
-  // What the entry is; must not raise.
-  virtual ZipSourceStat Stat() const = 0;
+  // Ends a pass (libzip asks the entry's Stat again afterwards).
+  virtual void Close() noexcept {}
+  // What the entry is. libzip asks it just before the entry's first pass, so a reader may make
+  // its bytes then. May raise, as Read.
+  virtual ZipSourceStat Stat() = 0;
 
   // The message of what Read raised; empty while nothing failed.
   const std::string& Failure() const noexcept { return FFailure; }

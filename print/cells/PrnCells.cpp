@@ -1001,6 +1001,34 @@ void TPrnPage::AppendRange(const TPrnPage& range, int32_t start, int32_t cnt) {
   NumberRows(first);
 }
 
+void TPrnPage::TakeRange(TPrnPage& range, int32_t start, int32_t cnt) {
+  start = std::max(start, 1);
+  int32_t last = cnt <= 0 ? range.RowCount() : start + cnt - 1;
+  last = std::min(last, range.RowCount());
+  if (last < start) return;
+  // Rows a merge crosses into or out of are cut apart, and the merge's origin above the cut is
+  // read for that: they are copied. Rows no merge crosses hold every merge they take part in,
+  // so no later cut reads them.
+  if (range.JoinedToRowAbove(start) || range.JoinedToRowAbove(last + 1)) {
+    AppendRange(range, start, cnt);
+    return;
+  }
+  const int32_t first = RowCount() + 1;
+  for (int32_t i = start; i <= last; ++i) {
+    std::unique_ptr<TCellRow>& slot = range.CellList[static_cast<size_t>(i - 1)];
+    auto stub = std::make_unique<TCellRow>();
+    stub->Height = slot->Height;
+    stub->PageType = slot->PageType;
+    stub->SetDataStatus(slot->DataStatus());
+    std::unique_ptr<TCellRow> row = std::exchange(slot, std::move(stub));
+    row->SetColCount(FColCount);
+    row->PageType = range.PageType;
+    CellList.push_back(std::move(row));
+  }
+  FCurRow = RowCount();
+  NumberRows(first);
+}
+
 // -- TPrnPage: borders ------------------------------------------------------------------------
 
 void TPrnPage::PreProcessBound() {
@@ -1144,6 +1172,12 @@ void TPrnPages::AssignFrom(const TDataPacket* source) {
     PageInfo->AssignFrom(p->PageInfo.get());
   }
   TNorDataList::AssignFrom(source);
+}
+
+void TPrnPages::Swap(TPrnPages& other) noexcept {
+  SwapContent(other);
+  std::swap(BaseFontSize, other.BaseFontSize);
+  PageInfo.swap(other.PageInfo);
 }
 
 void TPrnPages::XMLEnCode(platform::XmlNode e) const {

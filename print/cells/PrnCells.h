@@ -384,6 +384,10 @@ public:
   // Appends rows start..start+cnt-1 (cnt <= 0: to the last) of `range`; merges crossing the
   // cut are split so the new rows stand alone.
   void AppendRange(const TPrnPage& range, int32_t start, int32_t cnt);
+  // As AppendRange, but the rows are moved out of `range` when no merge crosses the cut (else
+  // copied): each leaves in its place a row without cells that keeps its height, flags and type,
+  // all a pagination reads of the rows before its cut.
+  void TakeRange(TPrnPage& range, int32_t start, int32_t cnt);
   // Whether a merge runs down into row `row` from the row above (false for a row out of range).
   bool JoinedToRowAbove(int32_t row) const;
   // Keeps every shared edge once, on the right or lower cell, the stronger style winning.
@@ -452,6 +456,9 @@ public:
   TPrnPage* Page(int32_t i) const { return ItemAs<TPrnPage>(i); }
   // PreProcessBound on every page.
   void PreProcessBound();
+  // Exchanges the pages, their base font size and page information with `other`'s (nothing is
+  // copied).
+  void Swap(TPrnPages& other) noexcept;
 
   int32_t BaseFontSize = 0;
   std::unique_ptr<TPageInfoBase> PageInfo;

@@ -10,6 +10,7 @@
 #include "base/core/services/LogServer.h"
 #include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
+#include "platform/files/PackedBytes.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Base64.h"
 #include "print/devices/LineBreaking.h"
@@ -109,7 +110,53 @@ TOrgDrawCell& TOrgPage::Add(int32_t type, const TRect& position, std::string_vie
   c.FontName = name;
   c.AlignH = alignH;
   c.AlignV = alignV;
+  FBytes += sizeof(TOrgDrawCell) + value.size() + name.size();
   return c;
+}
+
+void TOrgPage::Save(std::string& out) const {
+  platform::TPackWriter w;
+  w.Put(static_cast<uint32_t>(FCells.size()));
+  for (const TOrgDrawCell& c : FCells) {
+    w.Put(c.DrawType);
+    for (int32_t v : {c.Position.Left, c.Position.Top, c.Position.Right, c.Position.Bottom}) w.Put(v);
+    w.Put(c.LineWidth);
+    w.Text(c.Value);
+    w.Put(c.FontSize);
+    w.Text(c.FontName);
+    w.Put(static_cast<int32_t>(c.AlignH));
+    w.Put(static_cast<int32_t>(c.AlignV));
+    w.Put(static_cast<uint8_t>((c.Wrap ? 1 : 0) | (c.DefaultFmt ? 2 : 0)));
+    w.Put(c.FontStyles);
+  }
+  out += w.Bytes;
+}
+
+size_t TOrgPage::Load(std::string_view in) {
+  platform::TPackReader r(in);
+  FCells.clear();
+  FBytes = 0;
+  for (auto n = r.Get<uint32_t>(); n > 0; --n) {
+    TOrgDrawCell c;
+    c.DrawType = r.Get<int32_t>();
+    c.Position.Left = r.Get<int32_t>();
+    c.Position.Top = r.Get<int32_t>();
+    c.Position.Right = r.Get<int32_t>();
+    c.Position.Bottom = r.Get<int32_t>();
+    c.LineWidth = r.Get<int32_t>();
+    c.Value = r.Text();
+    c.FontSize = r.Get<int32_t>();
+    c.FontName = r.Text();
+    c.AlignH = static_cast<TFieldAlign>(r.Get<int32_t>());
+    c.AlignV = static_cast<TFieldAlign>(r.Get<int32_t>());
+    const auto flags = r.Get<uint8_t>();
+    c.Wrap = flags & 1;
+    c.DefaultFmt = flags & 2;
+    c.FontStyles = r.Get<TFontStyles>();
+    FBytes += sizeof(TOrgDrawCell) + c.Value.size() + c.FontName.size();
+    FCells.push_back(std::move(c));
+  }
+  return r.Used();
 }
 
 void TOrgPage::AddLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width) {
@@ -239,10 +286,44 @@ void TExcelDevice::DrawNamedImage(std::string_view name, const TRect& rect, cons
                      rect.Left, rect.Top, rect.Right, rect.Bottom);
 }
 
-void TExcelDevice::NewPage() { FPages.emplace_back(); }
+void TExcelDevice::NewPage() {
+  MovePagesOut();
+  FPages.emplace_back();
+}
+
+void TExcelDevice::MovePagesOut() {
+  FPagesBytes += FPages.back().Bytes();
+  if (FPagesBytes <= FPagesInMemory) return;
+  std::string bytes;
+  for (const TOrgPage& page : FPages) {
+    bytes.clear();
+    page.Save(bytes);
+    FPageStore.Append(bytes);
+    FStoredPageEnds.push_back(FPageStore.Size());
+  }
+  FPages.clear();
+  FPagesBytes = 0;
+}
+
+void TExcelDevice::ForEachPage(const std::function<void(const TOrgPage&)>& visit) const {
+  TOrgPage page;
+  std::string bytes;
+  uint64_t at = 0;
+  for (uint64_t end : FStoredPageEnds) {
+    bytes.resize(static_cast<size_t>(end - at));
+    FPageStore.Read(at, bytes.size(), bytes.data());
+    page.Load(bytes);
+    visit(page);
+    at = end;
+  }
+  for (const TOrgPage& p : FPages) visit(p);
+}
 
 void TExcelDevice::StartPages() {
   FPages.clear();
+  FPageStore.Clear();
+  FStoredPageEnds.clear();
+  FPagesBytes = 0;
   FPages.emplace_back();
   FAixeList_X.clear();
   FAixeList_Y.clear();
@@ -439,71 +520,81 @@ excel_grid::TPlacedPage TExcelDevice::PlacePage(const TOrgPage& page, const std:
   return placed;
 }
 
-// Half the height of the texts' usual font: the narrowest column or row kept.
-int32_t TExcelDevice::MinCellSize() const {
-  std::vector<int32_t> heights;
-  for (const TOrgPage& page : FPages)
-    for (const TOrgDrawCell& c : page.Cells())
-      if (c.DrawType == dtText && c.FontSize != 0) heights.push_back(std::abs(c.FontSize));
-  if (heights.empty()) return FPosEpsilon + 1;
-  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-  return std::max(heights[heights.size() / 2] / 2, FPosEpsilon + 1);
+excel_grid::TPlacedPage TExcelDevice::PlacePageOfWrite(const TOrgPage& page, const std::vector<int32_t>& allX) const {
+  std::vector<int32_t> pageY;
+  for (const TOrgDrawCell& c : page.Cells())
+    if (c.DrawType == dtLine && c.Position.Top == c.Position.Bottom && c.Position.Left != c.Position.Right)
+      pageY.push_back(c.Position.Top);
+  std::sort(pageY.begin(), pageY.end());
+  pageY.erase(std::unique(pageY.begin(), pageY.end()), pageY.end());
+  return PlacePage(page, allX, pageY);
 }
 
+// Three passes over the pages, which may lie outside memory: the vertical rules of the whole
+// write and the texts' font heights; the column edges of the placed texts; then each page is
+// placed again and written. The edges are kept as distinct values, which fold as the whole list
+// would: a page is at most a few thousand dots wide, so they stay few however many pages.
 void TExcelDevice::WritePages() {
   // Vertical rules of the whole write (columns are shared), horizontal ones per page (rows are
   // not), for text sides that no line of their own page encloses.
-  std::vector<int32_t> allX;
-  for (const TOrgPage& page : FPages)
-    for (const TOrgDrawCell& c : page.Cells())
+  std::set<int32_t> rules;
+  std::map<int32_t, size_t> heights;  // font height -> texts
+  size_t texts = 0;
+  ForEachPage([&](const TOrgPage& page) {
+    for (const TOrgDrawCell& c : page.Cells()) {
       if (c.DrawType == dtLine && c.Position.Left == c.Position.Right && c.Position.Top != c.Position.Bottom)
-        allX.push_back(c.Position.Left);
-  std::sort(allX.begin(), allX.end());
-  allX.erase(std::unique(allX.begin(), allX.end()), allX.end());
+        rules.insert(c.Position.Left);
+      if (c.DrawType == dtText && c.FontSize != 0) {
+        ++heights[std::abs(c.FontSize)];
+        ++texts;
+      }
+    }
+  });
+  const std::vector<int32_t> allX(rules.begin(), rules.end());
 
-  std::vector<excel_grid::TPlacedPage> placed;
-  placed.reserve(FPages.size());
-  std::vector<std::pair<int32_t, bool>> xs;
-  std::vector<int32_t> pageY;
-  for (const TOrgPage& page : FPages) {
-    pageY.clear();
-    for (const TOrgDrawCell& c : page.Cells())
-      if (c.DrawType == dtLine && c.Position.Top == c.Position.Bottom && c.Position.Left != c.Position.Right)
-        pageY.push_back(c.Position.Top);
-    std::sort(pageY.begin(), pageY.end());
-    pageY.erase(std::unique(pageY.begin(), pageY.end()), pageY.end());
-    excel_grid::TPlacedPage& pp = placed.emplace_back(PlacePage(page, allX, pageY));
+  std::set<std::pair<int32_t, bool>> xs;
+  ForEachPage([&](const TOrgPage& page) {
+    const excel_grid::TPlacedPage pp = PlacePageOfWrite(page, allX);
     const std::vector<TOrgDrawCell>& cells = page.Cells();
     bool hasText = false;
     for (size_t i = 0; i < cells.size(); ++i)
       if (cells[i].DrawType == dtText && !cells[i].Value.empty()) {
-        xs.emplace_back(pp.X[i].Lo, false);
-        xs.emplace_back(pp.X[i].Hi, false);
+        xs.emplace(pp.X[i].Lo, false);
+        xs.emplace(pp.X[i].Hi, false);
         hasText = true;
       }
     // Lines count only on pages that have texts (a page of lines alone takes no rows).
     if (hasText)
-      for (const TRule& r : pp.VRules) xs.emplace_back(r.Pos, true);
+      for (const TRule& r : pp.VRules) xs.emplace(r.Pos, true);
+  });
+  // Half the height of the texts' usual font (the median's) is the narrowest column or row kept.
+  FMinCell = FPosEpsilon + 1;
+  for (size_t seen = 0; const auto& [height, count] : heights) {
+    seen += count;
+    if (seen > texts / 2) {
+      FMinCell = std::max(height / 2, FPosEpsilon + 1);
+      break;
+    }
   }
-  FMinCell = MinCellSize();
-  FAixeList_X = FoldEdges(std::move(xs), FMinCell);
+  FAixeList_X = FoldEdges({xs.begin(), xs.end()}, FMinCell);
   WriteColumnWidths();
 
   // A page that would reach beyond the last row of the sheet (or leave its page break there)
   // goes on to a continuation sheet; the file's format takes no longer sheet.
   std::string first;
   int32_t a = ExcelRow;
-  for (size_t k = 0; k < FPages.size(); ++k) {
-    FAixeList_Y = PageRowEdges(FPages[k], placed[k]);
+  ForEachPage([&](const TOrgPage& page) {
+    const excel_grid::TPlacedPage pp = PlacePageOfWrite(page, allX);
+    FAixeList_Y = PageRowEdges(page, pp);
     const auto rows = static_cast<int32_t>(FAixeList_Y.size()) - 1;
     if (rows > 0 && a > ExcelRow && int64_t{a} + rows > FSheetRows) {
       ContinueOnNewSheet(first);
       a = ExcelRow;
     }
-    a = WritePage(FPages[k], placed[k], a);
+    a = WritePage(page, pp, a);
     if (FHandleEvents) FHandleEvents();
     if (!FExcelNoPaged) Check(FXLS->SetPageBreak(a, ExcelCol));
-  }
+  });
 }
 
 void TExcelDevice::WriteColumnWidths() {

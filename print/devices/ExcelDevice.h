@@ -12,6 +12,10 @@
 //
 // The workbook is written by Save, which raises on failure; a device released unsaved writes
 // nothing (and says so in the log).
+//
+// The pages of a write wait in memory up to a bound; older ones then move to a scratch buffer
+// (memory, then an unnamed file) and are read back one at a time when the write places them, so
+// a sheet of thousands of pages does not hold them all.
 #pragma once
 
 #include <functional>
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/ScratchBuffer.h"
 #include "print/devices/ExcelServer.h"
 #include "print/devices/PrintDevice.h"
 #include "print/devices/PrintEnv.h"
@@ -53,6 +58,12 @@ struct TOrgDrawCell {
 // The items of one page in drawing order.
 class TOrgPage {
 public:
+  // Appends the page in a form of its own to `out`; Load reads it back from the start of `in`
+  // and answers the bytes it took (EReadError when they are cut short).
+  void Save(std::string& out) const;
+  size_t Load(std::string_view in);
+  // About the memory the page's items take.
+  size_t Bytes() const noexcept { return FBytes; }
   // A line; a vertical one is kept with the smaller y first, a horizontal one with the smaller
   // x first.
   void AddLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width);
@@ -67,6 +78,7 @@ private:
   TOrgDrawCell& Add(int32_t type, const TRect& position, std::string_view value, std::string_view name,
                     TFieldAlign alignH, TFieldAlign alignV);
   std::vector<TOrgDrawCell> FCells;
+  size_t FBytes = 0;
 };
 
 // How recorded texts are placed on the grid of a write (see ExcelDevice.cpp).
@@ -143,8 +155,12 @@ public:
   void Save();
   IExcelFile& ExcelFile() const noexcept { return *FXLS; }
   const std::string& FileName() const noexcept { return FFileName; }
-  // The pages recorded since the last write.
+  // The pages recorded since the last write that are in memory: the page being drawn, and the
+  // ones before it while they take less than kPagesInMemory.
   const std::vector<TOrgPage>& Pages() const noexcept { return FPages; }
+  // The memory the pages of a write take before they move to the scratch buffer.
+  static constexpr size_t kPagesInMemory = size_t(16) << 20;
+  void SetPagesInMemory(size_t bytes) noexcept { FPagesInMemory = bytes; }
   int32_t PosEpsilon() const noexcept { return FPosEpsilon; }
 
   // First spreadsheet column and row of the grid.
@@ -159,7 +175,12 @@ private:
   // own lines leave open).
   excel_grid::TPlacedPage PlacePage(const TOrgPage& page, const std::vector<int32_t>& allX,
                                     const std::vector<int32_t>& allY) const;
-  int32_t MinCellSize() const;
+  // Calls `visit` with every page of the write in order, those moved out read back one at a time.
+  void ForEachPage(const std::function<void(const TOrgPage&)>& visit) const;
+  // Moves the pages before the one being drawn out of memory once they take more than the bound.
+  void MovePagesOut();
+  // The texts of a page placed on the rulings of the write and the page's own.
+  excel_grid::TPlacedPage PlacePageOfWrite(const TOrgPage& page, const std::vector<int32_t>& allX) const;
   // The row edges of a page: its texts' placed sides and its rulings folded, gaps taller than
   // a sheet row spread over several; empty for a page without texts.
   std::vector<int32_t> PageRowEdges(const TOrgPage& page, const excel_grid::TPlacedPage& placed) const;
@@ -183,6 +204,10 @@ private:
   ComPtr<IExcelFile> FXLS;
   int32_t FOrientation = kPortrait;
   std::vector<TOrgPage> FPages;
+  platform::TScratchBuffer FPageStore;   // pages moved out of memory (TOrgPage::Save), in order
+  std::vector<uint64_t> FStoredPageEnds;  // where each of them ends in the store
+  size_t FPagesBytes = 0;                 // about the memory of FPages
+  size_t FPagesInMemory = kPagesInMemory;
   int32_t FPenX = 0;
   int32_t FPenY = 0;
   std::vector<int32_t> FAixeList_X;

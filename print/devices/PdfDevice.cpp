@@ -1,12 +1,12 @@
 #include "print/devices/PdfDevice.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
 #include "platform/files/AtomicFile.h"
-#include "print/devices/PdfPostProcess_p.h"
+#include "print/devices/PdfFinish_p.h"
 #include "print/devices/PrintUnits.h"
 
 namespace {
@@ -182,9 +182,17 @@ void TPdfEmfDevice::Abort() {
   if (!FClosed) Discard();
 }
 
+namespace {
+std::function<void()>& DrawnHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void TPdfEmfDevice::SetDrawnHook(std::function<void()> hook) { DrawnHook() = std::move(hook); }
+
 void TPdfEmfDevice::Finish() {
   if (FClosed) return;
-  std::string finished;
   try {
     GetCanvas();  // a document without drawing still has its first page
     FWriter->Canvas.reset();
@@ -192,39 +200,31 @@ void TPdfEmfDevice::Finish() {
     if (const int error = FWriter->File.Finish()) throw Exception(CannotWrite(FFileName, error));
     if (!ended) throw Exception(CannotWrite(FFileName));
     FWriter.reset();
+    if (DrawnHook()) DrawnHook()();
     for (const TOutline& entry : FOutlines)
       if (entry.Page < 1 || entry.Page > FPageCount) throw Exception(kPdfBadOutlinePage);
-    PostProcess(FDrawnFile, finished);
+    AppendFinish();
     std::error_code ec;
-    std::filesystem::rename(finished, FFileName, ec);
+    std::filesystem::rename(FDrawnFile, FFileName, ec);
     if (ec) throw Exception(CannotWrite(FFileName, ec.value()));
   } catch (const std::exception& e) {
     Discard();
-    if (!finished.empty()) RemoveQuietly(finished);
     if (dynamic_cast<const Exception*>(&e)) throw;
     throw Exception(CannotWrite(FFileName) + ": " + e.what());
   }
-  RemoveQuietly(FDrawnFile);
   FClosed = true;
 }
 
-void TPdfEmfDevice::PostProcess(const std::string& from, std::string& to) {
-  // The drawn file is read mapped into memory: read from the file, every object of a document
-  // of thousands of pages cost a seek and a buffer refill.
-  QFile drawn(QString::fromStdString(from));
-  if (!drawn.open(QIODevice::ReadOnly)) throw Exception(CannotWrite(FFileName));
-  const qint64 size = drawn.size();
-  const uchar* bytes = size > 0 ? drawn.map(0, size) : nullptr;
-  if (!bytes) throw Exception(CannotWrite(FFileName));
-  pdf_post::TDocumentInfo info;
+void TPdfEmfDevice::AppendFinish() {
+  pdf_finish::TDocumentInfo info;
   info.Creator = kPdfCreator;
   info.Producer = kPdfProducer;
   info.Title = FTitle;
   info.CreationDate = QDateTime::currentDateTime().toString("'D:'yyyyMMddHHmmss").toStdString();
-  std::vector<pdf_post::TOutlineEntry> outlines;
+  std::vector<pdf_finish::TOutlineEntry> outlines;
   outlines.reserve(FOutlines.size());
   for (const TOutline& entry : FOutlines) outlines.push_back({entry.Title, entry.Page, entry.Parent});
-  const int fd = platform::CreateAsideFile(FFileName, to);
+  const int fd = ::open(FDrawnFile.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     throw Exception(CannotWrite(FFileName, error));
@@ -233,8 +233,7 @@ void TPdfEmfDevice::PostProcess(const std::string& from, std::string& to) {
   // may come only with the sync or the close (a network file system), and is the export's.
   int error = 0;
   try {
-    pdf_post::WriteFinishedPdf(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size), from, fd, info,
-                               outlines);
+    pdf_finish::AppendFinish(fd, info, outlines);
     if (::fsync(fd) != 0) error = errno;
   } catch (const std::system_error& e) {
     error = e.code().value();

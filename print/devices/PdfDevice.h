@@ -1,18 +1,21 @@
 // The output device that writes laid-out report pages into one PDF file. The base device draws
 // on the canvas of the current page; Qt's PDF writer turns it into page content (Flate
-// compressed, fonts embedded) and, at Finish, libqpdf adds the outline, the page mode (outlines
-// shown), the page layout (single page) and the document information.
+// compressed, fonts embedded) and writes each page as it ends. At Finish the outline, the page
+// mode (outlines shown), the page layout (single page), the document information and the fonts'
+// subset tags are appended to the drawn file as an update of its own, without reading the pages
+// back, so the memory of a PDF of any number of pages stays that of its page being drawn.
 //
 // Every page has the default printer's page size (the virtual A4 600 dpi printer when there is
 // no printer) in the printer's orientation at creation, turned when SetOrientation asks for
 // the other one. Sizes are pixels of kPdfResolution.
 //
-// The pages are drawn into a file beside the target and finished into another
-// (platform::AsideFileName), renamed to the target at Finish, which raises on failure with the
-// system's reason. A device that is released without Finish, or aborted, leaves no file; what a
+// The pages are drawn into a file beside the target (platform::AsideFileName), which takes the
+// target's name at Finish once the update is appended and on the disk; Finish raises on failure
+// with the system's reason. A device that is released without Finish, or aborted, leaves no file; what a
 // device killed half-way left in the folder goes when the next one there is created.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +60,9 @@ public:
   void Finish();
   // The pages begun so far.
   int32_t PageCount() const noexcept { return FPageCount; }
+  // Called by every device of the process at Finish once its pages are drawn and on the disk,
+  // before the finishing is appended: a tool measures the two stages apart (none by default).
+  static void SetDrawnHook(std::function<void()> hook);
 
 private:
   struct Writer;
@@ -67,8 +73,9 @@ private:
   };
   void ApplyPageGeometry();
   void Discard() noexcept;
-  // Writes the finished file from the drawn one into a new file beside the target, named in `to`.
-  void PostProcess(const std::string& from, std::string& to);
+  // Appends the outline, page mode, document information and font tags to the drawn file and
+  // stores it on the disk.
+  void AppendFinish();
 
   std::string FFileName;
   std::string FDrawnFile;

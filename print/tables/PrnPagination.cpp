@@ -248,7 +248,7 @@ struct TPrnTable::TLayout {
   }
 
   // Lays a body or page-bottom block out from its first row.
-  void LayoutBlock(const TPrnPage& block, bool lastBlock) {
+  void LayoutBlock(TPrnPage& block, bool lastBlock) {
     const int32_t rows = block.RowCount();
     int32_t row = 1;
     while (row <= rows) {
@@ -266,7 +266,8 @@ struct TPrnTable::TLayout {
       const int32_t taken = k - row;
       if (taken > 0) {
         const int32_t first = Page().RowCount() + 1;
-        Page().AppendRange(block, row, taken);
+        if (T.LayOutOnce) Page().TakeRange(block, row, taken);
+        else Page().AppendRange(block, row, taken);
         CountTotals(first, Page().RowCount());
         RowsOnPage += taken;
       }
@@ -278,6 +279,9 @@ struct TPrnTable::TLayout {
 };
 
 int32_t TPrnTable::GetPages(int32_t /*width*/, int32_t height, bool bgmy) {
+  // The rows went into the pages laid out before: those are the pages.
+  if (FBlocksTaken) return Pages.Count();
+  FBlocksTaken = LayOutOnce;
   Pages.ClearItems();
   Pages.BaseFontSize = FBaseFontSize;
   for (TPrnPage* b : {&Title, &Top, &Head, &Bottom, &PageBottom, &PageTotal, &PageSubTotal}) SetupBlock(*b, b->PageType);
@@ -290,7 +294,7 @@ int32_t TPrnTable::GetPages(int32_t /*width*/, int32_t height, bool bgmy) {
     FinishBlock(target);
   };
   for (size_t i = 0; i < count; ++i) {
-    const TPrnPage& block = *PageData[i];
+    TPrnPage& block = *PageData[i];
     const bool last = i + 1 == count;
     switch (block.PageType) {
       case prtTitle: copyInto(Title, block); break;

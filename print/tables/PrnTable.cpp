@@ -100,6 +100,7 @@ void TPrnTable::ClearAll() {
   Total.Clear();
   PageData.clear();
   Pages.Clear();
+  FBlocksTaken = false;
   CurPage = nullptr;
   ForgetMeasured();
   AutoSplitLine = false;
@@ -168,11 +169,12 @@ void TPrnTable::AssignBlocks(const TPrnTable& t) {
   const TPrnPage* theirs[] = {&t.Title, &t.Top, &t.Head, &t.Body, &t.PageBottom, &t.Bottom, &t.PageTotal, &t.PageSubTotal, &t.AddBottom};
   for (size_t i = 0; i < std::size(mine); ++i) mine[i]->AssignFrom(theirs[i]);
   Cmds.AssignFrom(&t.Cmds);
-  Pages.AssignFrom(&t.Pages);
 }
 
 void TPrnTable::SwapTable(TPrnTable& o) {
   AssignBlocks(o);
+  // The laid-out pages (all of a long report's) are taken over, not copied.
+  Pages.Swap(o.Pages);
   Title1.swap(o.Title1);
   Title2.swap(o.Title2);
   FTop1.swap(o.FTop1);
@@ -229,6 +231,7 @@ void TPrnTable::XMLDecode(platform::XmlNode node) {
 void TPrnTable::AssignFrom(const TDataPageBase* source) {
   if (const auto* t = ObjectAs<TPrnTable>(source)) {
     AssignBlocks(*t);
+    Pages.AssignFrom(&t->Pages);
     Title1 = t->Title1;
     Title2 = t->Title2;
     FTop1 = t->FTop1;
@@ -619,6 +622,7 @@ void TPrnTable::StartPrint(bool build) {
   PageData.clear();
   // Pages laid out from the blocks just dropped would be printed in place of the new ones.
   Pages.ClearItems();
+  FBlocksTaken = false;
   CurPage = nullptr;
   if (build) {
     BuildFixedBlocks();

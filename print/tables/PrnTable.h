@@ -133,7 +133,8 @@ public:
 
   // -- Pagination ---------------------------------------------------------------------------
   // Lays PageData out into Pages of `height` units; filler rows at each page's foot when
-  // `bgmy`. Returns the page count. `width` is not used.
+  // `bgmy`. Returns the page count. `width` is not used. With LayOutOnce the body rows move into
+  // the pages (PageData keeps rows of heights only) and a later call keeps the pages as they are.
   int32_t GetPages(int32_t width, int32_t height, bool bgmy);
 
   // -- Fields -------------------------------------------------------------------------------
@@ -151,6 +152,8 @@ public:
   std::vector<std::string> TitleMList;
   TPrnPage* CurPage = nullptr;
   bool NoPaged = false;
+  // The table is laid out once, for pages that are kept (a batch run's): see GetPages.
+  bool LayOutOnce = false;
   bool AutoSplitLine = false;
   bool NoEndPagedLine = false;
   int32_t Options = 0;
@@ -169,7 +172,7 @@ private:
   void BuildHead();
   void SetupBlock(TPrnPage& block, TPageRangeType type) const;
   std::vector<int32_t> FieldWidths() const;
-  // Copies of the nine blocks, Cmds and Pages of `t`.
+  // Copies of the nine blocks and Cmds of `t`.
   void AssignBlocks(const TPrnTable& t);
   // Takes over everything a load read into `other`.
   void SwapTable(TPrnTable& other);
@@ -185,6 +188,7 @@ private:
     FDeferredBreaks.clear();
   }
 
+  bool FBlocksTaken = false;  // GetPages moved the body rows into Pages
   int32_t FBaseFontSize = 4;
   int32_t FDefaultLineHi = 6;
   // The scratch of LineBreak.

@@ -3,9 +3,14 @@
 // drawing, read back with openpyxl.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QImage>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -338,6 +343,59 @@ TEST_F(ExcelDevice, TextNarrowerThanTheToleranceStaysInItsColumn) {
   EXPECT_EQ(FXls->CallsOf("PutStr"), (Calls{"PutStr(1,2,'甲',0,-4131,-4160)", "PutStr(1,4,'乙',0,-4131,-4160)",
                                             "PutStr(1,3,'1',0,-4152,-4160)", "PutStr(1,3,'2',-1,-4131,-4160)"}));
   EXPECT_TRUE(FXls->CallsOf("SetMergeCell").empty());
+}
+
+// A long report's pages move out of memory while they are drawn and are read back when the
+// write places them: the workbook gets the same calls as from pages kept in memory, also where
+// the pages go on to continuation sheets (an .xls sheet holds 65,536 rows) and to a second sheet.
+TEST_F(ExcelDevice, PagesMovedOutOfMemoryWriteAsPagesKeptIn) {
+  const TGraphic picture = PngPicture();
+  auto draw = [&](TExcelDevice& device) {
+    device.BeginDoc();
+    device.BeginSheet("综合单价分析表");
+    for (int page = 0; page < 1900; ++page) {
+      if (page == 1700) {
+        device.EndSheet();
+        device.BeginSheet("总价措施项目清单与计价表");
+      } else if (page > 0) {
+        device.NewPage();
+      }
+      // 40 rows a page; columns shift with the page, so the write's edges come from all pages
+      const int shift = (page % 7) * 3;
+      device.SetFont("宋体", page % 5 == 0 ? fsBold : 0, -(40 + page % 3 * 10));
+      for (int row = 0; row < 40; ++row) {
+        const int top = 100 + row * 120;
+        device.TextRect("项目" + std::to_string(page) + "-" + std::to_string(row), {100 + shift, top, 999, top + 99},
+                        ftLeft, ftCenter, row % 9 == 0, false);
+        device.TextRect(std::to_string(row * 1.25 + page), {1000, top, 1599 - shift, top + 99}, ftRight, ftCenter, false,
+                        row % 4 == 0);
+        device.SetPenWidth(row % 10 == 0 ? 6 : 0);
+        device.MoveTo(100, top);
+        device.LineTo(1600, top);
+      }
+      device.SetPenWidth(0);
+      for (int x : {100, 1000, 1600}) {
+        device.MoveTo(x, 100);
+        device.LineTo(x, 100 + 40 * 120);
+      }
+      if (page % 50 == 0) device.DrawNamedImage("logo", {1200, 150, 1500, 200}, picture);
+    }
+    device.EndDoc();
+  };
+  ComPtr<TRecordingExcelFile> keptIn(new TRecordingExcelFile), movedOut(new TRecordingExcelFile);
+  ComPtr<TExcelDevice> first(new TExcelDevice(FFolder / "报表.xls", false, ComPtr<IExcelFile>(keptIn.Get())));
+  draw(*first);
+  ComPtr<TExcelDevice> second(new TExcelDevice(FFolder / "报表.xls", false, ComPtr<IExcelFile>(movedOut.Get())));
+  second->SetPagesInMemory(64 << 10);
+  draw(*second);
+  EXPECT_LT(second->Pages().size(), 10u) << "the earlier pages left memory";
+  ASSERT_EQ(keptIn->Calls.size(), movedOut->Calls.size());
+  EXPECT_TRUE(keptIn->Calls == movedOut->Calls);
+  // a continuation sheet (the recording object names it after no sheet), then the second sheet
+  const Calls added = movedOut->CallsOf("AddSheet");
+  ASSERT_EQ(added.size(), 2u);
+  EXPECT_EQ(added[1], "AddSheet('总价措施项目清单与计价表')");
+  EXPECT_EQ(movedOut->CallsOf("InsertPicBuf").size(), 2u) << "the named picture once a sheet";
 }
 
 TEST_F(ExcelDevice, RecordsLinesInOrderAndPictureKinds) {
@@ -732,6 +790,128 @@ for ws in wb.sheets():
             "['长表', '长表 (2)']\n"
             "61440 第1页 第15页 15 15 True\n"
             "4096 第16页 第16页 1 1 True\n");
+}
+
+// -- Memory -------------------------------------------------------------------------------------
+
+// A number of /proc/self/status in kB ("VmHWM:", "VmRSS:").
+int64_t StatusKb(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, key.size(), key) == 0) return std::stoll(line.substr(key.size()));
+  return -1;
+}
+
+// The workbook of a project of `units` unit projects as a batch export makes it: the runner
+// adds and selects each report's sheet, the report draws its pages; a unit has an analysis of
+// `pages` pages (40 rows of four texts, ruled) and a summary of one page. Texts differ from unit
+// to unit, as the names and figures of real projects do.
+void DrawProject(TExcelDevice& device, int units, int pages) {
+  IExcelFile& xls = device.ExcelFile();
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  ASSERT_EQ(xls.put_SheetNames(0, "目录"), S_OK);
+  for (int unit = 0; unit < units; ++unit) {
+    const std::string u = "单位" + std::to_string(unit);
+    for (const auto& [report, count] : {std::pair{"表-09", pages}, {"表-04", 1}}) {
+      const std::string sheet = std::string(report) + "【" + u + "】";
+      ASSERT_EQ(xls.AddSheet(sheet, &ok), S_OK);
+      ASSERT_EQ(xls.SelectSheet(sheet, &ok), S_OK);
+      device.BeginDoc();
+      for (int page = 0; page < count; ++page) {
+        if (page > 0) device.NewPage();
+        device.SetFont("宋体", 0, -50);
+        for (int row = 0; row < 40; ++row) {
+          const int top = 200 + row * 100, item = page * 40 + row;
+          device.TextRect(u + "-" + std::to_string(item), {100, top, 599, top + 99}, ftLeft, ftCenter, false, false);
+          device.TextRect("挖一般土方 三类土 深度" + std::to_string(item % 97) + "m以内，" + u, {600, top, 2599, top + 99},
+                          ftLeft, ftCenter, true, false);
+          device.TextRect("m3", {2600, top, 2999, top + 99}, ftMid, ftCenter, false, false);
+          device.TextRect(std::to_string(item * 13 % 100000) + ".25", {3000, top, 3999, top + 99}, ftRight, ftCenter,
+                          false, false);
+          device.MoveTo(100, top);
+          device.LineTo(4000, top);
+        }
+        for (int x : {100, 600, 2600, 3000, 4000}) {
+          device.MoveTo(x, 200);
+          device.LineTo(x, 200 + 40 * 100);
+        }
+      }
+      device.EndDoc();
+    }
+  }
+}
+
+// What the export of a project takes beyond the memory it starts with, in kB: measured in a
+// child process of its own (its peak set back to what it holds first), so that the runs do not
+// share what the allocator kept.
+int64_t ExportGrowthKb(const std::string& file, int units, int pages) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    ::close(fds[0]);
+    int64_t growth = -1;
+    try {
+      if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+      }
+      const int64_t start = StatusKb("VmRSS:");
+      ComPtr<TExcelDevice> device(new TExcelDevice(file, false));
+      // small bounds, reached by both sizes a test can afford
+      device->SetPagesInMemory(256 << 10);
+      ComPtr<IExcelMemoryLimit> limit = platform::com::QueryAs<IExcelMemoryLimit>(&device->ExcelFile());
+      if (!limit || limit->put_MemoryLimit(4 << 20) != S_OK) throw std::runtime_error("no memory limit");
+      DrawProject(*device, units, pages);
+      device->Save();
+      growth = StatusKb("VmHWM:") - start;
+    } catch (...) {
+    }
+    [[maybe_unused]] const ssize_t written = ::write(fds[1], &growth, sizeof growth);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  int64_t growth = -1;
+  if (::read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return growth;
+}
+
+// A workbook's export keeps a bounded part of it in memory: four times the unit projects take
+// about the memory a quarter of them takes. Both sizes pass the bounds (made small here), so
+// the smaller one shows what they allow; held whole (bounds of a terabyte), the workbook of 24
+// units took 2.6 times the memory of 6.
+TEST_F(ExcelDeviceOverTabulex, WorkbookMemoryDoesNotGrowWithTheUnits) {
+  for (const char* ext : {".xls", ".xlsx"}) {
+    const int64_t few = ExportGrowthKb(FFolder / (std::string("few") + ext), 6, 150);
+    const int64_t many = ExportGrowthKb(FFolder / (std::string("many") + ext), 24, 150);
+    ASSERT_GT(few, 0) << ext;
+    ASSERT_GT(many, 0) << ext;
+    EXPECT_LT(many, few * 5 / 4 + 8 * 1024) << ext << ": " << few << " kB for 6 units, " << many << " kB for 24";
+    // the workbooks are whole: the last unit's analysis ends with its last page
+    std::string out;
+    ASSERT_EQ(testing_support::RunPython(R"(
+import sys, xlrd, openpyxl
+name = sys.argv[1]
+if name.endswith('.xls'):
+    wb = xlrd.open_workbook(name, on_demand=True)
+    ws = wb.sheet_by_name('表-09【单位23】')
+    print(wb.nsheets, ws.nrows, ws.cell_value(ws.nrows - 1, 1))
+else:
+    wb = openpyxl.load_workbook(name, read_only=True)
+    ws = wb['表-09【单位23】']
+    rows = list(ws.iter_rows(values_only=True))
+    print(len(wb.sheetnames), len(rows), rows[-1][1])
+)",
+                                         {FFolder / (std::string("many") + ext)}, out),
+              0)
+        << out;
+    EXPECT_EQ(out, "49 6000 单位23-5999\n") << ext;
+  }
 }
 
 TEST_F(ExcelDeviceOverTabulex, UnwritableTargetRaisesAndLeavesNoFile) {

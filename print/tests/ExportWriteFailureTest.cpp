@@ -193,8 +193,8 @@ TEST_P(ExportWriteFailure, TheNextSaveRemovesWhatAKilledOneLeft) {
   EXPECT_EQ(Names(Dir.Path()), expected);
 }
 
-// A PDF of 40 pages with an outline item for each page, as a batch writes one; the message of
-// what it raised, or "" when it was written.
+// A PDF of 40 pages with an outline item for each page, titled as a batch titles its reports;
+// the message of what it raised, or "" when it was written.
 std::string ExportWithOutline(const std::string& file) {
   try {
     ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
@@ -202,7 +202,7 @@ std::string ExportWithOutline(const std::string& file) {
       if (p > 1) device->NewPage();
       device->SetFont("", 0, -100);
       device->TextOut(300, 300, "分部分项工程和单价措施项目清单与计价表 第" + std::to_string(p) + "页");
-      device->AddOutline("第" + std::to_string(p) + "页", p);
+      device->AddOutline("分部分项工程和单价措施项目清单与计价表【1#实训楼－建筑与装饰工程】第" + std::to_string(p) + "页", p);
     }
     device->Finish();
     return "";
@@ -218,12 +218,12 @@ protected:
   testing_support::TempFolder Dir;
 };
 
-// The disk fills up once the pages are drawn, while the finished file (the drawn one with its
-// outline and document information) is written beside the drawn one: the export fails with the
-// system's reason and the PDF an earlier export left stays as it was. The room runs out one byte
-// before the finished file's end (a limit on the size of the files the process may write: the
-// drawn file, smaller by the outline, fits), and on a small file system holding the earlier PDF
-// with room for the drawn file and half the finished one.
+// The disk fills up once the pages are drawn, while the outline and document information are
+// appended to the drawn file: the export fails with the system's reason and the PDF an earlier
+// export left stays as it was. The room runs out one byte before the finished file's end (a
+// limit on the size of the files the process may write), and on a small file system holding the
+// earlier PDF with room for the drawn pages (the finished file up to its first end mark) and one
+// file system page more, less than the appended part needs.
 TEST_F(PdfOutOfRoomAfterDrawing, FailsWithTheSystemsReasonAndKeepsTheOldFile) {
   const std::string file = Dir / "报表.pdf";
   ASSERT_EQ(ExportWithOutline(file), "");
@@ -236,10 +236,14 @@ TEST_F(PdfOutOfRoomAfterDrawing, FailsWithTheSystemsReasonAndKeepsTheOldFile) {
   EXPECT_TRUE(testing_support::ReadTextFile(file) == old) << "the earlier PDF stays as it was";
   EXPECT_EQ(Names(Dir.Path()), std::vector<std::string>{"报表.pdf"}) << "nothing else left";
 
+  const size_t drawn = old.find("%%EOF") + 6;
+  constexpr size_t kPage = 4096;
+  auto pages = [](size_t bytes) { return (bytes + kPage - 1) / kPage * kPage; };
+  ASSERT_GT(old.size(), drawn + 2 * kPage) << "the appended part needs more than the room left";
   const std::string small = Dir / "small";
   fs::create_directories(small);
   const std::string result =
-      ExportOnASmallDisk(small + "/报表.pdf", old.size() * 5 / 2 + 8192, old, ExportWithOutline);
+      ExportOnASmallDisk(small + "/报表.pdf", pages(old.size()) + pages(drawn) + kPage, old, ExportWithOutline);
   if (result == "-") GTEST_SKIP() << "small disk: no user namespace here";
   EXPECT_EQ(result, WithSystemReason("无法写入PDF文件：" + small + "/报表.pdf", ENOSPC) + "\n报表.pdf \nthe old file kept");
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
 #include "testsupport/GuiApp.h"
+#include "print/devices/Graphic.h"
 #include "print/devices/PdfDevice.h"
 #include "print/devices/PrintEnvStores.h"
 #include "testsupport/TestFolders.h"
@@ -41,6 +43,14 @@ public:
   }
   int Asked = 0;  // pages asked for
 };
+
+// A number of this process's /proc/self/<file> ("VmHWM:", "rchar:"); -1 when absent.
+int64_t SelfNumber(const char* file, const std::string& key) {
+  std::ifstream in(std::string("/proc/self/") + file);
+  for (std::string line; std::getline(in, line);)
+    if (line.compare(0, key.size(), key) == 0) return std::stoll(line.substr(key.size()));
+  return -1;
+}
 
 class PdfDevice : public ::testing::Test {
 protected:
@@ -129,6 +139,71 @@ TEST_F(PdfDevice, WritesPagesInfoOutlineAndEmbeddedFonts) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(bytes.find("/PageMode /UseOutlines"), std::string::npos);
   EXPECT_NE(bytes.find("/PageLayout /SinglePage"), std::string::npos);
+}
+
+// The outline, page mode, document information and font tags are appended to the drawn pages as
+// an update of the file: the pages are neither read back nor held in memory while the file is
+// finished, however large they are. The drawn file (up to its first end mark) is a whole PDF of
+// its own, and the finished one reads as the pages with their outline.
+TEST_F(PdfDevice, FinishAppendsToThePagesWithoutReadingThemBack) {
+  constexpr int kPages = 300;
+  std::string file = FFolder / "分部分项工程量清单.pdf";
+  ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
+  device->SetTitle("工程量清单报表");
+  // Each page a picture of its own that does not compress: tens of megabytes of pages.
+  uint32_t seed = 2463534242u;
+  for (int p = 1; p <= kPages; ++p) {
+    if (p > 1) device->NewPage();
+    QImage picture(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+      auto* line = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+      for (int x = 0; x < picture.width(); ++x) {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        line[x] = 0xFF000000u | (seed & 0xFFFFFFu);
+      }
+    }
+    device->StretchDraw(TRect{300, 600, 4300, 4600}, TGraphic(picture));
+    device->SetFont("", 0, -100);
+    device->TextOut(300, 300, "分部分项工程和单价措施项目清单与计价表 第" + std::to_string(p) + "页");
+  }
+  int chapter = -1;
+  for (int p = 1; p <= kPages; ++p) {
+    if (p % 10 == 1) chapter = device->AddOutline("第" + std::to_string(p / 10 + 1) + "章", p);
+    device->AddOutline("土方工程 第" + std::to_string(p) + "页", p, chapter);
+  }
+  const int64_t readBefore = SelfNumber("io", "rchar:");
+  const int64_t residentBefore = SelfNumber("status", "VmRSS:");
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak from here on
+  device->Finish();
+  const int64_t read = SelfNumber("io", "rchar:") - readBefore;
+  const int64_t grown = SelfNumber("status", "VmHWM:") - residentBefore;
+
+  const std::string bytes = testing_support::ReadTextFile(file);
+  const size_t drawnEnd = bytes.find("%%EOF\n") + 6;
+  ASSERT_GT(drawnEnd, 16u << 20) << "pages of tens of megabytes";
+  EXPECT_LT(bytes.size() - drawnEnd, drawnEnd / 50) << "an update, not the pages written again";
+  EXPECT_LT(read, static_cast<int64_t>(drawnEnd / 20)) << "bytes read to finish a file of " << drawnEnd;
+  EXPECT_LT(grown * 1024, static_cast<int64_t>(drawnEnd / 4)) << "kB more memory to finish a file of " << drawnEnd;
+
+  const std::string drawn = FFolder / "drawn.pdf";
+  testing_support::WriteTextFile(drawn, bytes.substr(0, drawnEnd));
+  for (const std::string& pdf : {drawn, file}) {
+    QProcess check;
+    check.start("qpdf", {"--check", QString::fromStdString(pdf)});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << pdf << check.readAllStandardOutput().toStdString();
+    EXPECT_EQ(RunTool("qpdf", {"--show-npages", QString::fromStdString(pdf)}), std::to_string(kPages) + "\n");
+  }
+  QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(
+      RunTool("qpdf", {"--json", "--json-key=outlines", QString::fromStdString(file)}))).object();
+  QJsonArray top = json["outlines"].toArray();
+  ASSERT_EQ(top.size(), kPages / 10);
+  QJsonObject last = top[kPages / 10 - 1].toObject()["kids"].toArray()[9].toObject();
+  EXPECT_EQ(last["title"].toString(), QString::fromStdString("土方工程 第" + std::to_string(kPages) + "页"));
+  EXPECT_EQ(last["destpageposfrom1"].toInt(), kPages);
+  EXPECT_NE(RunTool("pdfinfo", {QString::fromStdString(file)}).find("Title:           工程量清单报表"), std::string::npos);
+  EXPECT_NE(RunTool("pdftotext", {"-f", "300", "-l", "300", QString::fromStdString(file), "-"}).find("第300页"),
+            std::string::npos);
 }
 
 TEST_F(PdfDevice, LandscapeFromThePrinterOrFromTheJob) {

@@ -32,7 +32,7 @@ std::vector<TCellArea> MergesToWrite(const TSheet& sheet) {
   std::vector<TCellArea> kept;
   std::unordered_map<int32_t, std::vector<size_t>> byBlock;
   size_t dropped = 0;
-  for (const TCellArea& given : sheet.Merges) {
+  for (const TCellArea& given : sheet.Merges()) {
     TCellArea a{std::min(given.Row1, given.Row2), std::min(given.Col1, given.Col2),
                 std::max(given.Row1, given.Row2), std::max(given.Col1, given.Col2)};
     const char* why = nullptr;
@@ -68,7 +68,7 @@ std::vector<TCellArea> MergesToWrite(const TSheet& sheet) {
 
 std::vector<TPageBreak> BreaksToWrite(const TSheet& sheet) {
   std::vector<TPageBreak> breaks;
-  for (const TPageBreak& b : sheet.RowBreaks) {
+  for (const TPageBreak& b : sheet.RowBreaks()) {
     if (b.Row < 0) {
       LogWarning("Close", "Sheet \"" + sheet.Name() + "\": a page break before the first row is not written");
       continue;

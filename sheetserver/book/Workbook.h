@@ -1,7 +1,9 @@
-// The in-memory workbook of one spreadsheet object: sheets with their cells, row and column
-// records, merged areas, page setup, page breaks, hyperlinks and placed pictures; the
-// workbook's fonts and formats, shared texts, defined names and picture store. Indexes inside
-// are 0-based; the object's members turn the 1-based interface coordinates into them.
+// The workbook of one spreadsheet object: sheets with their cells, row and column records,
+// merged areas, page setup, page breaks, hyperlinks and placed pictures; the workbook's fonts
+// and formats, shared texts, defined names and picture store. Indexes inside are 0-based; the
+// object's members turn the 1-based interface coordinates into them. A large workbook keeps
+// only part of its cells in memory: blocks of rows, and the merged areas and page breaks of
+// sheets left behind, move to the workbook's store (TSheetStore) and come back when used.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files/ScratchBuffer.h"
 #include "sheetserver/book/CellStyles.h"
 
 namespace sheetserver {
@@ -172,9 +175,67 @@ struct TFormulaCell {
   TFormulaResult Result;
 };
 
+// Where a piece of a sheet moved out of memory lies in its workbook's store: its bytes, and the
+// room kept for it there (none before its first move).
+struct TStorePlace {
+  uint64_t Offset = 0;
+  uint64_t Size = 0;
+  uint64_t Room = 0;
+};
+
+// The room outside memory of one workbook's sheets, shared by them: the pieces they move out,
+// and how many cells and rows their blocks in memory hold.
+class TSheetStore {
+public:
+  // `limit`: the cells and rows (about 60 bytes each) the blocks in memory may hold before the
+  // least recently used move out; `memory`: the bytes moved out that stay in memory before they
+  // go to the scratch file.
+  TSheetStore(size_t limit, size_t memory) : Limit(limit), Threshold(limit), FBuffer(memory) {}
+  TSheetStore(const TSheetStore&) = delete;
+  TSheetStore& operator=(const TSheetStore&) = delete;
+
+  // Keeps `bytes` at `place`: over what it held before when they fit its room, else at the
+  // end with room for half as much again, so a piece moved out again and again (a member that
+  // goes to and fro between blocks) takes the same place and the store grows only with what
+  // the pieces hold. In memory when the scratch file cannot take them (FileFailure).
+  void Put(TStorePlace& place, std::string_view bytes);
+  // The bytes the store takes, in memory and in its file.
+  uint64_t Size() const noexcept { return FBuffer.Size(); }
+  int FileFailure() const noexcept { return FBuffer.FileFailure(); }
+  // The bytes kept at `place`; raises EReadError when they cannot be read back.
+  std::string Get(const TStorePlace& place) const;
+
+  // Sets both limits of the constructor.
+  void SetLimits(size_t limit, size_t memory) noexcept {
+    Limit = Threshold = limit;
+    FBuffer.SetMemoryLimit(memory);
+  }
+
+  size_t Limit;
+  size_t Resident = 0;  // cells and rows of the blocks in memory
+  uint64_t Tick = 0;    // counts uses of blocks, so the least recently used one is known
+  uint64_t Kept = 0;    // Tick when the workbook last kept within the limit
+  size_t Threshold = 0; // Resident past which the workbook looks again (at least Limit)
+  bool Refused = false; // the scratch file refused bytes (a full disk): nothing moves out any more
+
+private:
+  platform::TScratchBuffer FBuffer;
+};
+
+// When a block of rows was last used: what the store moves out first.
+struct TBlockUse {
+  uint64_t Used = 0;
+  size_t Sheet = 0;
+  size_t Block = 0;
+};
+
 class TSheet {
 public:
-  TSheet(TStringPool& strings, std::string name) : FStrings(strings), FName(std::move(name)) {}
+  // Rows are moved out of memory and back in blocks of 1 << kBlockShift rows.
+  static constexpr int kBlockShift = 12;
+
+  TSheet(TStringPool& strings, TSheetStore& store, std::string name)
+      : FStrings(strings), FStore(store), FName(std::move(name)) {}
   ~TSheet();
   TSheet(const TSheet&) = delete;
   TSheet& operator=(const TSheet&) = delete;
@@ -183,6 +244,9 @@ public:
   void SetName(std::string name) { FName = std::move(name); }
   int32_t Zoom = 100;
 
+  // Every member that reaches a row reads its block back when it was moved out, so the sheet
+  // reads as a whole; const members do too (what they read back goes out again with Unload or
+  // the workbook's next KeepWithinLimit).
   // The cell, or none.
   const TCell* FindCell(int32_t row, int32_t col) const;
   TCell* FindCell(int32_t row, int32_t col);
@@ -218,26 +282,86 @@ public:
   bool UsedRange(int32_t& row1, int32_t& col1, int32_t& row2, int32_t& col2) const noexcept;
   // The number of cells.
   size_t CellCount() const noexcept { return FCellCount; }
+  // The highest row with a record (a cell, height or format), -1 for none.
+  int32_t LastRowKey() const noexcept { return FLastRowKey; }
   // Every position of a cell, ordered by column and then row (built on demand, kept until a
   // cell is added).
   const std::vector<std::pair<int32_t, int32_t>>& CellsByColumn() const;
 
-  const std::map<int32_t, TRowRecord>& Rows() const noexcept { return FRows; }
+  // Every row record, in order: the whole sheet is read back into memory first (a writer walks
+  // it with a TRowCursor instead).
+  const std::map<int32_t, TRowRecord>& Rows() const;
   const std::map<int32_t, TColRecord>& Cols() const noexcept { return FCols; }
 
-  std::vector<TCellArea> Merges;
-  std::vector<TPageBreak> RowBreaks;
+  // Merged areas and manual page breaks, read back when they were moved out.
+  const std::vector<TCellArea>& Merges() const;
+  std::vector<TCellArea>& Merges();
+  const std::vector<TPageBreak>& RowBreaks() const;
+  std::vector<TPageBreak>& RowBreaks();
+
   std::vector<THyperlink> Hyperlinks;
   std::vector<TSheetPicture> Pictures;
   TPageSetup PageSetup;
 
+  // The rows of a sheet in order, for a writer: a block that was moved out is read back while
+  // the cursor is in it and goes out again (without being written again) when the cursor has
+  // left the block after it, so the rows of the block before the cursor's stay valid. Nothing
+  // may move blocks out while a cursor walks (reading others back is fine).
+  class TRowCursor {
+  public:
+    explicit TRowCursor(const TSheet& sheet, int32_t fromRow = 0);
+    ~TRowCursor();
+    TRowCursor(const TRowCursor&) = delete;
+    TRowCursor& operator=(const TRowCursor&) = delete;
+    // The next row record (its row in `row`); none after the last.
+    const TRowRecord* Next(int32_t& row);
+
+  private:
+    void Leave() noexcept;
+    const TSheet& FSheet;
+    size_t FBlock, FPrevious = 0;
+    bool FReadBack = false, FPreviousReadBack = false;  // the cursor read the block back
+    std::map<int32_t, TRowRecord>::const_iterator FAt, FEnd;
+    int32_t FFrom;
+  };
+
+  // -- moving out of memory (the workbook decides what and when)
+  // The blocks in memory with rows in them, with when they were last used (`sheet` given).
+  void ResidentBlocks(size_t sheet, std::vector<TBlockUse>& out) const;
+  bool HasResidentRows() const noexcept { return !FRows.empty(); }
+  // Moves the block's rows out of memory; rows that came back unchanged are not written again.
+  void StoreBlock(size_t block);
+  // Moves the merged areas and page breaks out of memory (as StoreBlock).
+  void StoreAreas();
+  // Moves out again what was read back and has not changed since; writes nothing.
+  void Unload() const noexcept;
+
 private:
+  struct TRowBlock {
+    TStorePlace Place;     // where its rows lie in the store, when HasPlace
+    uint32_t Items = 0;    // its cells and rows, in memory or not
+    uint64_t Used = 0;     // the store's tick when it was last used
+    bool Stored = false;   // its rows are out of memory
+    bool HasPlace = false;
+    bool Changed = false;  // its rows in memory differ from Place
+  };
+
   void ReleaseValue(TCell& cell) noexcept;
   TCell& FindOrInsert(int32_t row, int32_t col, bool asText);
+  // The block of `row` in memory, its use noted; `change` marks it changed. Reads it back when
+  // it was moved out.
+  void UseBlockOf(int32_t row, bool change) const;
+  void LoadBlock(size_t block) const;
+  // Moves the block out when `writeChanged` or when it has not changed (false: it stays).
+  bool PutBlockAway(size_t block, bool writeChanged) const;
+  void LoadAreas() const;
+  bool PutAreasAway(bool writeChanged) const;
+  void CountItem(int32_t row);
 
   TStringPool& FStrings;
+  TSheetStore& FStore;
   std::string FName;
-  std::map<int32_t, TRowRecord> FRows;
+  std::map<int32_t, TRowRecord> FRows;  // the rows in memory
   std::map<int32_t, TColRecord> FCols;
   std::vector<TFormulaCell> FFormulas;
   std::vector<uint32_t> FFreeFormulas;
@@ -247,6 +371,14 @@ private:
   mutable bool FByColumnValid = false;
   // The row found last: cells are mostly written row after row.
   mutable std::map<int32_t, TRowRecord>::iterator FLastRow = FRows.end();
+  // Blocks of rows, by row >> kBlockShift; what a block of rows out of memory needs is kept
+  // here, so the used range and cell count stay known.
+  mutable std::vector<TRowBlock> FBlocks;
+  std::vector<TCellArea> FMerges;
+  std::vector<TPageBreak> FRowBreaks;
+  mutable TStorePlace FAreasPlace;
+  mutable bool FAreasStored = false, FAreasHavePlace = false, FAreasChanged = false;
+  int32_t FLastRowKey = -1;  // the highest row that has a record
 };
 
 enum class TPictureType : uint8_t { Emf, Png, Jpeg, Dib };
@@ -287,6 +419,29 @@ public:
   // Appends a sheet (the name is not checked here).
   TSheet& AddSheet(std::string name);
 
+  // The memory the workbook's cells and its writers may take (bytes), and the parts of it the
+  // store and the writers are given: the cells and rows the blocks in memory may hold, the
+  // bytes a scratch buffer keeps in memory, the texts a writer remembers for its shared strings
+  // and the part of a package made whole before it is compressed. The limit is a setting of
+  // the object: it stays when the workbook is emptied or another is swapped in.
+  static constexpr size_t kDefaultMemoryLimit = size_t(64) << 20;
+  size_t MemoryLimit() const noexcept { return FMemoryLimit; }
+  void SetMemoryLimit(size_t bytes);
+  size_t ResidentLimit() const noexcept { return FMemoryLimit / 128; }
+  size_t ScratchMemory() const noexcept { return FMemoryLimit / 16; }
+  size_t TextMemory() const noexcept { return FMemoryLimit / 4; }
+  size_t WholePartLimit() const noexcept { return FMemoryLimit / 2; }
+
+  // Moves the least recently used blocks of rows out of memory while the blocks in memory
+  // hold more cells and rows than the store's limit, and the merged areas and page breaks of
+  // sheets other than `current` that keep no rows in memory. The blocks used since the last
+  // call stay (the next member most likely works on them again), so memory may pass the limit
+  // by those blocks. Call it where no one holds a cell or row of the workbook. A store that
+  // refuses (a full disk) keeps everything in memory from then on, logged once.
+  void KeepWithinLimit(size_t current) noexcept;
+  TSheetStore& Store() noexcept { return *FStore; }
+  const TSheetStore& Store() const noexcept { return *FStore; }
+
   TStyleTable& Styles() noexcept { return *FStyles; }
   const TStyleTable& Styles() const noexcept { return *FStyles; }
   const TStringPool& Strings() const noexcept { return *FStrings; }
@@ -301,8 +456,10 @@ public:
   int32_t CodePage = 936;
 
 private:
-  // Sheets hold a reference to the pool, so the pool outlives them (declared first).
+  size_t FMemoryLimit = kDefaultMemoryLimit;
+  // Sheets hold a reference to the pool and the store, so both outlive them (declared first).
   std::unique_ptr<TStringPool> FStrings;
+  std::unique_ptr<TSheetStore> FStore;
   std::unique_ptr<TStyleTable> FStyles;
   std::vector<std::unique_ptr<TSheet>> FSheets;
 };

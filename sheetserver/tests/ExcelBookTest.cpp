@@ -251,7 +251,7 @@ TEST(Merges, ReportedZeroBasedAndOutputsKeptWhenNone) {
   EXPECT_EQ(r1 + c1 + r2 + c2, 28);
   EXPECT_EQ(book.GetMergeCellEx(5, 2, r1, c1, r2, c2), 1);
   EXPECT_EQ(r2, 4);
-  EXPECT_EQ(book.Workbook().Sheet(0).Merges.size(), 2u);
+  EXPECT_EQ(book.Workbook().Sheet(0).Merges().size(), 2u);
   EXPECT_THROW(book.SetMergeCell(0, 1, 2, 2), ESheetError);
 }
 

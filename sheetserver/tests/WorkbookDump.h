@@ -78,9 +78,9 @@ inline std::string DumpWorkbook(const sheetserver::TWorkbook& book) {
     }
     for (const auto& [c, col] : s.Cols())
       out += " col " + std::to_string(c) + " w" + std::to_string(col.Width) + (col.HasFormat ? " " + DumpFormat(book, col.Format) : "") + "\n";
-    for (const auto& m : s.Merges)
+    for (const auto& m : s.Merges())
       out += " merge " + std::to_string(m.Row1) + "," + std::to_string(m.Col1) + ":" + std::to_string(m.Row2) + "," + std::to_string(m.Col2) + "\n";
-    for (const auto& b : s.RowBreaks)
+    for (const auto& b : s.RowBreaks())
       out += " break " + std::to_string(b.Row) + " " + std::to_string(b.Col1) + "-" + std::to_string(b.Col2) + "\n";
     for (const auto& l : s.Hyperlinks)
       out += " link " + std::to_string(l.Area.Row1) + "," + std::to_string(l.Area.Col1) + ":" + std::to_string(l.Area.Row2) +

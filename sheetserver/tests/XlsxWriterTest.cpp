@@ -104,7 +104,7 @@ TEST(XlsxWriter, MergesThatRepeatOrOverlapAreLeftOutAndLogged) {
   book.SetMergeCell(100, 1, 100, 1);  // inside the previous one
   book.SetFileName(dir / "m.xlsx");
   ASSERT_EQ(book.Close(), 0);
-  EXPECT_EQ(book.Workbook().Sheet(0).Merges.size(), 6u);  // the list stays as given
+  EXPECT_EQ(book.Workbook().Sheet(0).Merges().size(), 6u);  // the list stays as given
   std::string out;
   EXPECT_EQ(RunPythonOn("import sys, openpyxl\n"
                         "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
@@ -140,7 +140,8 @@ TEST(XlsxWriter, ManyCellsInFewStylesWriteFewStyleRecords) {
       << out;
   int xfs = std::stoi(out);
   EXPECT_LE(xfs, 6) << out;
-  EXPECT_NE(out.find("\n101\n"), std::string::npos) << out;  // 100 texts and the "" of taken cells
+  // the 100 texts; a taken cell left empty is a styled blank and takes no entry
+  EXPECT_NE(out.find("\n100\n"), std::string::npos) << out;
   EXPECT_NE(out.find("('行0', 20000.25) 20000"), std::string::npos) << out;
 }
 

@@ -1,6 +1,9 @@
 #include "sheetserver/xls/BiffRecords_p.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "platform/Exception.h"
 
 #include "platform/text/CodePage.h"
 #include "sheetserver/book/SheetTypes.h"
@@ -79,62 +82,116 @@ void AppendText(TBiffBuffer& out, const TXlsText& text) {
 
 // ---- shared strings ---------------------------------------------------------------------------
 
+void AppendSstEntry(std::string& out, const TXlsText& text) {
+  TBiffBuffer entry;
+  entry.U32(static_cast<uint32_t>(text.Length()));
+  entry.U8(text.Compressed ? 0 : 1);
+  text.AppendUnits(entry, 0, text.Length());
+  entry.U16(static_cast<uint16_t>(text.Runs.size()));
+  for (const TXlsRun& run : text.Runs) {
+    entry.U16(run.Char);
+    entry.U16(run.Font);
+  }
+  out += entry.Bytes;
+}
+
+size_t ReadSstEntry(std::string_view in, TXlsText& text) {
+  auto fail = [] { throw EReadError(); };
+  auto u16 = [&](size_t at) { return static_cast<uint16_t>(static_cast<uint8_t>(in[at]) | static_cast<uint8_t>(in[at + 1]) << 8); };
+  if (in.size() < 5) fail();
+  const uint32_t length = u16(0) | static_cast<uint32_t>(u16(2)) << 16;
+  text.Compressed = in[4] == 0;
+  const size_t charSize = text.Compressed ? 1 : 2;
+  if (length > (in.size() - 5) / charSize || in.size() - 5 - length * charSize < 2) fail();
+  text.Units.resize(length);
+  size_t at = 5;
+  for (uint32_t i = 0; i < length; ++i, at += charSize)
+    text.Units[i] = text.Compressed ? static_cast<uint8_t>(in[at]) : u16(at);
+  const uint16_t runs = u16(at);
+  at += 2;
+  if (in.size() - at < size_t{runs} * 4) fail();
+  text.Runs.resize(runs);
+  for (TXlsRun& run : text.Runs) {
+    run.Char = u16(at);
+    run.Font = u16(at + 2);
+    at += 4;
+  }
+  return at;
+}
+
 // A string's head (count and option byte) and its first character stay in one record; when
 // the characters run past the record, a CONTINUE record takes the rest, opened by the option
 // byte again. The index notes every perBucket-th string: its position in the stream and its
 // offset from the start of the record that holds its head.
+TSharedStringsWriter::TSharedStringsWriter(std::function<void(std::string_view)> sink, uint64_t base, uint32_t total,
+                                           uint32_t count)
+    : FSink(std::move(sink)), FBase(base), FCount(count), FPerBucket(std::max<size_t>(8, count / 128 + 1)) {
+  FBuckets.reserve(count / FPerBucket + 1);
+  FRecord = FOut.BeginRecord(biff::rtSst);
+  FOut.U32(total);
+  FOut.U32(count);
+}
+
+size_t TSharedStringsWriter::Room() const { return kMaxRecordData - (FOut.Size() - FRecord - 4); }
+
+void TSharedStringsWriter::NextRecord() {
+  FOut.EndRecord(FRecord);
+  // Finished records go to the sink once they fill a piece.
+  if (FOut.Size() >= kPiece) {
+    FSink(FOut.Bytes);
+    FDrained += FOut.Size();
+    FOut.Bytes.clear();
+  }
+  FRecord = FOut.BeginRecord(biff::rtContinue);
+}
+
+void TSharedStringsWriter::Add(const TXlsText& text) {
+  if (FAdded++ >= FCount) throw ESheetError("Internal error: more shared strings than counted");
+  const size_t charSize = text.CharSize();
+  const bool rich = !text.Runs.empty();
+  if (Room() < (rich ? 5 : 3) + (text.Length() > 0 ? charSize : 0)) NextRecord();
+  if ((FAdded - 1) % FPerBucket == 0)
+    FBuckets.push_back({static_cast<uint32_t>(FBase + FDrained + FOut.Size()), static_cast<uint16_t>(FOut.Size() - FRecord)});
+  FOut.U16(static_cast<uint16_t>(text.Length()));
+  FOut.U8(static_cast<uint8_t>((text.Compressed ? 0 : 1) | (rich ? 0x08 : 0)));
+  if (rich) FOut.U16(static_cast<uint16_t>(text.Runs.size()));
+  for (size_t done = 0;;) {
+    const size_t take = std::min(Room() / charSize, text.Length() - done);
+    text.AppendUnits(FOut, done, take);
+    done += take;
+    if (done == text.Length()) break;
+    NextRecord();
+    FOut.U8(text.Compressed ? 0 : 1);
+  }
+  for (const TXlsRun& run : text.Runs) {
+    if (Room() < 4) NextRecord();
+    FOut.U16(run.Char);
+    FOut.U16(run.Font);
+  }
+}
+
+uint64_t TSharedStringsWriter::Finish() {
+  if (FAdded != FCount) throw ESheetError("Internal error: fewer shared strings than counted");
+  FOut.EndRecord(FRecord);
+  const size_t ext = FOut.BeginRecord(biff::rtExtSst);
+  FOut.U16(static_cast<uint16_t>(FPerBucket));
+  for (const TBucket& b : FBuckets) {
+    FOut.U32(b.Position);
+    FOut.U16(b.Offset);
+    FOut.U16(0);
+  }
+  FOut.EndRecord(ext);
+  FSink(FOut.Bytes);
+  FDrained += FOut.Size();
+  FOut.Bytes.clear();
+  return FDrained;
+}
+
 void AppendSharedStrings(TBiffBuffer& out, size_t base, const std::vector<TXlsText>& texts, uint32_t total) {
-  const size_t count = texts.size();
-  const size_t perBucket = std::max<size_t>(8, count / 128 + 1);
-  struct TBucket {
-    uint32_t Position;
-    uint16_t Offset;
-  };
-  std::vector<TBucket> buckets;
-  buckets.reserve(count / perBucket + 1);
-
-  size_t record = out.BeginRecord(biff::rtSst);
-  out.U32(total);
-  out.U32(static_cast<uint32_t>(count));
-  auto room = [&] { return kMaxRecordData - (out.Size() - record - 4); };
-  auto nextRecord = [&] {
-    out.EndRecord(record);
-    record = out.BeginRecord(biff::rtContinue);
-  };
-  for (size_t i = 0; i < count; ++i) {
-    const TXlsText& text = texts[i];
-    const size_t charSize = text.CharSize();
-    const bool rich = !text.Runs.empty();
-    if (room() < (rich ? 5 : 3) + (text.Length() > 0 ? charSize : 0)) nextRecord();
-    if (i % perBucket == 0)
-      buckets.push_back({static_cast<uint32_t>(base + out.Size()), static_cast<uint16_t>(out.Size() - record)});
-    out.U16(static_cast<uint16_t>(text.Length()));
-    out.U8(static_cast<uint8_t>((text.Compressed ? 0 : 1) | (rich ? 0x08 : 0)));
-    if (rich) out.U16(static_cast<uint16_t>(text.Runs.size()));
-    for (size_t done = 0;;) {
-      const size_t take = std::min(room() / charSize, text.Length() - done);
-      text.AppendUnits(out, done, take);
-      done += take;
-      if (done == text.Length()) break;
-      nextRecord();
-      out.U8(text.Compressed ? 0 : 1);
-    }
-    for (const TXlsRun& run : text.Runs) {
-      if (room() < 4) nextRecord();
-      out.U16(run.Char);
-      out.U16(run.Font);
-    }
-  }
-  out.EndRecord(record);
-
-  const size_t ext = out.BeginRecord(biff::rtExtSst);
-  out.U16(static_cast<uint16_t>(perBucket));
-  for (const TBucket& b : buckets) {
-    out.U32(b.Position);
-    out.U16(b.Offset);
-    out.U16(0);
-  }
-  out.EndRecord(ext);
+  TSharedStringsWriter table([&](std::string_view bytes) { out.Append(bytes); }, base + out.Size(), total,
+                             static_cast<uint32_t>(texts.size()));
+  for (const TXlsText& text : texts) table.Add(text);
+  table.Finish();
 }
 
 }  // namespace sheetserver

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,6 +139,7 @@ struct TXlsText {
   bool Compressed = true;
   std::vector<TXlsRun> Runs;
 
+  TXlsText() = default;
   explicit TXlsText(std::string_view utf8);
   size_t Length() const noexcept { return Units.size(); }
   size_t CharSize() const noexcept { return Compressed ? 1 : 2; }
@@ -155,10 +157,47 @@ double DecodeRk(uint32_t rk) noexcept;
 void AppendShortText(TBiffBuffer& out, const TXlsText& text);
 void AppendText(TBiffBuffer& out, const TXlsText& text);
 
-// Appends the shared string table (SST, split into CONTINUE records so that no string head is
-// cut, a cut string goes on with its option byte, and no run is cut) and its index (EXTSST). `base` is the
-// position of `out` in the stream, which the index records; `total` counts the cells that
-// refer to the table.
+// Writes the shared string table (SST, split into CONTINUE records so that no string head is
+// cut, a cut string goes on with its option byte, and no run is cut) and its index (EXTSST) a
+// string at a time, handing finished records to `sink` in pieces, so the table is never in
+// memory whole.
+class TSharedStringsWriter {
+public:
+  // `base`: the position in the stream of the first byte `sink` gets, which the index records;
+  // `total`: the cells that refer to the table; `count`: the strings that will be added.
+  TSharedStringsWriter(std::function<void(std::string_view)> sink, uint64_t base, uint32_t total, uint32_t count);
+  void Add(const TXlsText& text);
+  // Ends the table, writes the index and hands over the rest; returns the bytes written in all.
+  uint64_t Finish();
+
+private:
+  static constexpr size_t kPiece = size_t(1) << 16;
+  struct TBucket {
+    uint32_t Position;
+    uint16_t Offset;
+  };
+  size_t Room() const;
+  void NextRecord();
+
+  std::function<void(std::string_view)> FSink;
+  uint64_t FBase;
+  uint32_t FCount;
+  size_t FPerBucket;
+  std::vector<TBucket> FBuckets;
+  TBiffBuffer FOut;
+  size_t FRecord = 0;     // where the open record starts in FOut
+  uint64_t FDrained = 0;  // the bytes handed to the sink
+  uint32_t FAdded = 0;
+};
+
+// Appends the shared string table and its index as TSharedStringsWriter writes them. `base` is
+// the position of `out` in the stream; `total` counts the cells that refer to the table.
 void AppendSharedStrings(TBiffBuffer& out, size_t base, const std::vector<TXlsText>& texts, uint32_t total);
+
+// A string of the table in the form a writer keeps it until the table is written (its units in
+// the text's form and its runs), appended to `out`; ReadSstEntry reads it back from the start
+// of `in` and answers the bytes it took (EReadError when they are cut short).
+void AppendSstEntry(std::string& out, const TXlsText& text);
+size_t ReadSstEntry(std::string_view in, TXlsText& text);
 
 }  // namespace sheetserver

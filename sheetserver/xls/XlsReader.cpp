@@ -746,7 +746,7 @@ private:
           a.Col1 = f.U16();
           a.Col2 = f.U16();
           if (std::max(a.Col1, a.Col2) >= kReaderXlsCols) f.Fail("holds a merged area beyond the last column");
-          sheet.Merges.push_back(a);
+          sheet.Merges().push_back(a);
         }
         break;
       }
@@ -756,7 +756,7 @@ private:
         for (size_t i = 0; i < count; ++i) {
           const int32_t row = f.U16(), first = f.U16(), last = f.U16();
           if (row < 1) continue;
-          sheet.RowBreaks.push_back(TPageBreak{row - 1, std::max(first - 1, 0), std::clamp(last - 1, 0, kReaderXlsCols - 1)});
+          sheet.RowBreaks().push_back(TPageBreak{row - 1, std::max(first - 1, 0), std::clamp(last - 1, 0, kReaderXlsCols - 1)});
         }
         break;
       }

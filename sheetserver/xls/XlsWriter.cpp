@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "sheetserver/xls/BiffRecords_p.h"
 #include "sheetserver/xls/CompoundFile.h"
+#include "sheetserver/book/SharedTexts.h"
 #include "sheetserver/book/SheetParts.h"
 #include "sheetserver/xls/XlsDrawing_p.h"
 #include "sheetserver/xls/XlsFormula.h"
 #include "sheetserver/xls/XlsHyperlinks_p.h"
 #include "sheetserver/book/TextRules.h"
 #include "sheetserver/book/XmlText.h"
+#include "platform/files/ScratchBuffer.h"
 #include "platform/text/CodePage.h"
 
 namespace sheetserver {
@@ -37,6 +40,8 @@ constexpr int32_t kRowBlock = 32;
 // A stream below this size would be kept in the compound file's small blocks, which some
 // readers of the format do not take; the stream is padded after its end.
 constexpr size_t kMinStreamSize = 4096;
+// The bytes copied from a scratch buffer at a time.
+constexpr size_t kCopyPiece = size_t(1) << 20;
 
 // The "\005SummaryInformation" property set holding the title and the author, texts in
 // UTF-16 (code page 1200). Empty when the workbook has neither.
@@ -153,36 +158,57 @@ void RecordF64(TBiffBuffer& out, uint16_t id, double value) {
 
 // ---- the writer ---------------------------------------------------------------------------------
 
+// The workbook stream is the globals, then the substream of every sheet. The sheets are
+// written first, each into a scratch buffer as it is finished (a sheet whose rows are out of
+// memory is read back a block at a time), so that the globals know every cell format, font and
+// shared string; the shared strings wait in a scratch buffer of their own. The stream is then
+// put together: the globals with the table of shared strings, and the sheets' substreams.
 class TXlsWriter {
 public:
   explicit TXlsWriter(const TWorkbook& book)
-      : FBook(book), FStyles(book.Styles()), FRefs(book), FDrawings(book) {
+      : FBook(book), FStyles(book.Styles()), FRefs(book), FDrawings(book), FSstNumbers(book.TextMemory()),
+        FSstEntries(book.ScratchMemory()) {
     FXfOf.assign(FStyles.FormatCount(), 0);
     FXfOf[0] = kDefaultCellXf;
     FFontOf.assign(FStyles.FontCount(), UINT16_MAX);
     FFontOf[0] = 0;
     FNumFmtOf.assign(FStyles.NumFmtCount(), UINT16_MAX);
-    FSstOf.assign(book.Strings().SlotCount(), UINT32_MAX);
   }
 
   void Write(const std::string& fileName) {
     for (size_t i = 0; i < FBook.SheetCount(); ++i) CheckLimits(FBook.Sheet(i));
-    std::vector<TBiffBuffer> sheets(FBook.SheetCount());
-    for (size_t i = 0; i < FBook.SheetCount(); ++i) WriteSheet(i, sheets[i]);
+    platform::TScratchBuffer sheets(FBook.ScratchMemory());
+    std::vector<uint64_t> sheetSizes;
+    for (size_t i = 0; i < FBook.SheetCount(); ++i) {
+      TBiffBuffer sheet;
+      WriteSheet(i, sheet);
+      sheets.Append(sheet.Bytes);
+      sheetSizes.push_back(sheet.Size());
+    }
     std::vector<std::string> names = CompileNames();
 
     TBiffBuffer globals;
     std::vector<size_t> positionFields;
     WriteGlobals(globals, names, positionFields);
-    size_t position = globals.Size();
-    for (size_t i = 0; i < sheets.size(); ++i) {
+    uint64_t position = globals.Size() + WriteSharedStrings(globals.Size(), [](std::string_view) {}) + 4;  // + EOF
+    for (size_t i = 0; i < sheetSizes.size(); ++i) {
+      if (position > UINT32_MAX) throw ESheetError("The workbook is larger than the 4 GB the binary format (.xls) takes");
       Store32(globals.Bytes.data() + positionFields[i], static_cast<uint32_t>(position));
-      position += sheets[i].Size();
+      position += sheetSizes[i];
     }
 
     TCompoundFileWriter file(fileName, "Workbook");
     file.Write(globals.Bytes);
-    for (const TBiffBuffer& sheet : sheets) file.Write(sheet.Bytes);
+    WriteSharedStrings(globals.Size(), [&](std::string_view bytes) { file.Write(bytes); });
+    TBiffBuffer eof;
+    AppendEof(eof);
+    file.Write(eof.Bytes);
+    std::string piece;
+    for (uint64_t at = 0; at < sheets.Size(); at += piece.size()) {
+      piece.resize(static_cast<size_t>(std::min<uint64_t>(kCopyPiece, sheets.Size() - at)));
+      sheets.Read(at, piece.size(), piece.data());
+      file.Write(piece);
+    }
     if (position < kMinStreamSize) file.Write(std::string(kMinStreamSize - position, '\0'));
     if (std::string summary = SummaryInformation(FBook.Info); !summary.empty())
       file.AddStream("\005SummaryInformation", std::move(summary));
@@ -217,38 +243,45 @@ private:
   }
 
   // Everything the sheet holds must lie inside the binary format's sheet; the first cell found
-  // outside is named.
+  // outside is named. The rows are walked only when the used range or the last row record
+  // passes a limit.
   static void CheckLimits(const TSheet& sheet) {
-    const auto& rows = sheet.Rows();
-    for (auto it = rows.lower_bound(kXlsRows); it != rows.end(); ++it) {
-      const TRowRecord& row = it->second;
-      if (!row.Cells.empty()) CheckPlace(sheet, it->first, 0, "the cell " + CellName(it->first, row.Cells.front().Col));
-      if (row.CustomHeight || row.HasFormat) CheckPlace(sheet, it->first, 0, "the height or format of row " + std::to_string(it->first + 1));
+    if (sheet.LastRowKey() >= kXlsRows) {
+      TSheet::TRowCursor rows(sheet, kXlsRows);
+      int32_t r;
+      while (const TRowRecord* row = rows.Next(r)) {
+        if (!row->Cells.empty()) CheckPlace(sheet, r, 0, "the cell " + CellName(r, row->Cells.front().Col));
+        if (row->CustomHeight || row->HasFormat) CheckPlace(sheet, r, 0, "the height or format of row " + std::to_string(r + 1));
+      }
     }
     int32_t r1, c1, r2, c2;
-    if (sheet.UsedRange(r1, c1, r2, c2) && c2 >= kXlsCols)
-      for (const auto& [r, row] : rows)
-        if (!row.Cells.empty()) CheckPlace(sheet, r, row.Cells.back().Col, "the cell " + CellName(r, row.Cells.back().Col));
+    if (sheet.UsedRange(r1, c1, r2, c2) && c2 >= kXlsCols) {
+      TSheet::TRowCursor rows(sheet);
+      int32_t r;
+      while (const TRowRecord* row = rows.Next(r))
+        if (!row->Cells.empty()) CheckPlace(sheet, r, row->Cells.back().Col, "the cell " + CellName(r, row->Cells.back().Col));
+    }
     if (!sheet.Cols().empty()) {
       const int32_t last = sheet.Cols().rbegin()->first;
       std::string name;
       AppendColumnName(name, last);
       CheckPlace(sheet, 0, last, "the width or format of column " + name);
     }
-    for (const TCellArea& a : sheet.Merges) CheckArea(sheet, a, "the merged area");
+    for (const TCellArea& a : sheet.Merges()) CheckArea(sheet, a, "the merged area");
     for (const THyperlink& l : sheet.Hyperlinks) {
       CheckArea(sheet, l.Area, "the hyperlink at");
       if (TXlsText(l.Address).Length() > kMaxLinkText)
         throw ESheetError(SheetPrefix(sheet) + "the hyperlink at " + CellName(l.Area.Row1, l.Area.Col1) +
                           " is longer than the 2,000 characters the binary format (.xls) takes");
     }
-    for (const TPageBreak& b : sheet.RowBreaks)
+    for (const TPageBreak& b : sheet.RowBreaks())
       CheckPlace(sheet, b.Row + 1, std::max(b.Col1, b.Col2) + 1, "the page break before row " + std::to_string(b.Row + 2));
     for (const TSheetPicture& p : sheet.Pictures)
       CheckPlace(sheet, std::max(p.From.Row, p.To.Row), std::max(p.From.Col, p.To.Col),
                  "the picture at " + CellName(p.From.Row, p.From.Col));
     CheckHeaderFooter(sheet, sheet.PageSetup.Header, "header");
     CheckHeaderFooter(sheet, sheet.PageSetup.Footer, "footer");
+    sheet.Unload();
   }
 
   // ---- interning ------------------------------------------------------------------------------
@@ -288,21 +321,50 @@ private:
     return index;
   }
 
-  // The shared text number of a text, given at its first use.
-  uint32_t SstOf(uint32_t text, const TSheet& sheet, int32_t row, int32_t col) {
-    uint32_t& index = FSstOf[text];
-    if (index != UINT32_MAX) return index;
-    const std::string& utf8 = FBook.Strings().Text(text);
+  // The shared string number of a text cell; a new entry of the table waits in FSstEntries.
+  uint32_t SstOf(const TSheet& sheet, int32_t row, const TCell& cell) {
+    const std::string& utf8 = sheet.TextOf(cell);
+    const std::vector<TRichRun>& runs = sheet.RunsOf(cell);
+    bool added = false;
+    const uint32_t index = FSstNumbers.Number(utf8, !runs.empty(), added);
+    if (!added) return index;
     TXlsText xls(utf8);
     if (xls.Length() > kMaxCellText)
-      throw ESheetError(SheetPrefix(sheet) + "the cell " + CellName(row, col) + " holds a text of " +
+      throw ESheetError(SheetPrefix(sheet) + "the cell " + CellName(row, cell.Col) + " holds a text of " +
                         std::to_string(xls.Length()) + " characters; the binary format (.xls) takes at most 32,767");
-    for (const TRichRun& run : FBook.Strings().Runs(text))
+    for (const TRichRun& run : runs)
       xls.Runs.push_back({static_cast<uint16_t>(Utf16UnitCount(std::string_view(utf8).substr(0, run.Start))),
                           FontOf(run.Font)});
-    FSst.push_back(std::move(xls));
-    index = static_cast<uint32_t>(FSst.size() - 1);
+    FSstEntry.clear();
+    AppendSstEntry(FSstEntry, xls);
+    FSstEntries.Append(FSstEntry);
     return index;
+  }
+
+  // Writes the table of shared strings from FSstEntries to `sink`, at `base` in the stream;
+  // returns its size.
+  uint64_t WriteSharedStrings(uint64_t base, const std::function<void(std::string_view)>& sink) {
+    TSharedStringsWriter table(sink, base, static_cast<uint32_t>(FSstNumbers.References()), FSstNumbers.Count());
+    std::string piece;
+    uint64_t at = 0;  // the first entry not read yet
+    size_t used = 0;  // of `piece`
+    TXlsText text;
+    for (uint32_t i = 0; i < FSstNumbers.Count(); ++i) {
+      // An entry takes at most 8 bytes a character (its units and a run each): read on when
+      // less than the longest is left.
+      if (piece.size() - used < 16 + 8 * kMaxCellText && at < FSstEntries.Size()) {
+        piece.erase(0, used);
+        used = 0;
+        const size_t more = static_cast<size_t>(std::min<uint64_t>(kCopyPiece, FSstEntries.Size() - at));
+        const size_t had = piece.size();
+        piece.resize(had + more);
+        FSstEntries.Read(at, more, piece.data() + had);
+        at += more;
+      }
+      used += ReadSstEntry(std::string_view(piece).substr(used), text);
+      table.Add(text);
+    }
+    return table.Finish();
   }
 
   // ---- cells ----------------------------------------------------------------------------------
@@ -410,9 +472,8 @@ private:
       }
       switch (c.Kind) {
         case TCellKind::Text: {
-          const uint32_t sst = SstOf(c.Text, sheet, r, c.Col);
+          const uint32_t sst = SstOf(sheet, r, c);
           Store32(CellHead(out, biff::rtLabelSst, 10, r, c), sst);
-          ++FSstTotal;
           break;
         }
         case TCellKind::Number: {
@@ -439,8 +500,10 @@ private:
     }
   }
 
-  // Rows in blocks of 32: the row records of a block, then its cells.
+  // Rows in blocks of 32: the row records of a block, then its cells. (The sheet's own blocks of
+  // rows are a multiple of 32, so the records of one block stay in memory together.)
   void AppendRowsAndCells(TBiffBuffer& out, const TSheet& sheet) {
+    static_assert((1 << TSheet::kBlockShift) % kRowBlock == 0);
     std::vector<std::pair<int32_t, const TRowRecord*>> block;
     block.reserve(kRowBlock);
     auto flush = [&] {
@@ -448,10 +511,12 @@ private:
       for (const auto& [r, row] : block) AppendCells(out, sheet, r, *row);
       block.clear();
     };
-    for (const auto& [r, row] : sheet.Rows()) {
-      if (row.Cells.empty() && !row.CustomHeight && !row.HasFormat) continue;
+    TSheet::TRowCursor rows(sheet);
+    int32_t r;
+    while (const TRowRecord* row = rows.Next(r)) {
+      if (row->Cells.empty() && !row->CustomHeight && !row->HasFormat) continue;
       if (!block.empty() && block.front().first / kRowBlock != r / kRowBlock) flush();
-      block.emplace_back(r, &row);
+      block.emplace_back(r, row);
     }
     flush();
   }
@@ -523,7 +588,7 @@ private:
 
   void WriteSheet(size_t index, TBiffBuffer& out) {
     const TSheet& sheet = FBook.Sheet(index);
-    out.Bytes.reserve(256 + sheet.CellCount() * 16 + sheet.Rows().size() * 20);
+    out.Bytes.reserve(256 + sheet.CellCount() * 16);
     AppendBof(out, 0x0010);
     {
       const size_t at = out.BeginRecord(biff::rtDefaultRowHeight);
@@ -580,6 +645,7 @@ private:
                                            std::max(g.Col1, g.Col2)});
     }
     AppendEof(out);
+    sheet.Unload();
   }
 
   // ---- globals --------------------------------------------------------------------------------
@@ -724,8 +790,7 @@ private:
       out.EndRecord(at);
     }
     if (!FDrawings.Empty()) FDrawings.AppendDrawingGroup(out);
-    AppendSharedStrings(out, 0, FSst, FSstTotal);
-    AppendEof(out);
+    // the shared strings and the end of the globals follow (Write)
   }
 
   const TWorkbook& FBook;
@@ -738,9 +803,9 @@ private:
   std::vector<uint32_t> FFonts;       // model fonts of the font numbers from 5 on
   std::vector<uint16_t> FNumFmtOf;    // model number format -> format number
   std::vector<uint32_t> FCustomNumFmts;
-  std::vector<uint32_t> FSstOf;       // text slot -> shared text number, UINT32_MAX while unused
-  std::vector<TXlsText> FSst;
-  uint32_t FSstTotal = 0;
+  TSharedTextNumbers FSstNumbers;
+  platform::TScratchBuffer FSstEntries;  // the table's entries (AppendSstEntry) in number order
+  std::string FSstEntry;
 };
 
 }  // namespace

@@ -466,7 +466,7 @@ private:
       sheet.Zoom = std::clamp(view.attribute("zoomScale").as_int(100), 10, 400);
     ReadColumns(sheet, Child(ws, "cols"), part);
     ReadCells(sheet, Child(ws, "sheetData"), part);
-    ForEach(Child(ws, "mergeCells"), "mergeCell", [&](pugi::xml_node m) { sheet.Merges.push_back(Area(m.attribute("ref").value(), part)); });
+    ForEach(Child(ws, "mergeCells"), "mergeCell", [&](pugi::xml_node m) { sheet.Merges().push_back(Area(m.attribute("ref").value(), part)); });
     ForEach(Child(ws, "hyperlinks"), "hyperlink", [&](pugi::xml_node h) { ReadHyperlink(sheet, h, rels, part); });
     ReadPageSetup(sheet, ws);
     ForEach(Child(ws, "rowBreaks"), "brk", [&](pugi::xml_node b) {
@@ -475,7 +475,7 @@ private:
       auto col = [&](const char* name) {
         return static_cast<int32_t>(std::clamp<int64_t>(b.attribute(name).as_llong(0), 0, kLastBreakCol));
       };
-      sheet.RowBreaks.push_back(TPageBreak{static_cast<int32_t>(id - 1), col("min"), col("max")});
+      sheet.RowBreaks().push_back(TPageBreak{static_cast<int32_t>(id - 1), col("min"), col("max")});
     });
     if (pugi::xml_node d = Child(ws, "drawing")) {
       auto it = rels.find(PrefixedAttr(d, "id").value());

@@ -5,7 +5,9 @@
 #include <map>
 #include <set>
 
+#include "platform/files/ScratchBuffer.h"
 #include "sheetserver/book/Pictures.h"
+#include "sheetserver/book/SharedTexts.h"
 #include "sheetserver/book/SheetParts.h"
 #include "sheetserver/book/XmlText.h"
 #include "sheetserver/xlsx/ZipPackage.h"
@@ -205,15 +207,6 @@ std::string StylesPart(const TStyleTable& styles) {
 
 // ---- shared texts -----------------------------------------------------------------------------
 
-// Numbers the texts the cells hold densely, in pool order.
-std::vector<uint32_t> NumberSharedTexts(const TStringPool& pool, uint32_t& unique) {
-  std::vector<uint32_t> remap(pool.SlotCount(), UINT32_MAX);
-  unique = 0;
-  for (size_t i = 0; i < pool.SlotCount(); ++i)
-    if (pool.RefCount(static_cast<uint32_t>(i)) > 0) remap[i] = unique++;
-  return remap;
-}
-
 // A piece of a rich text: a run in `font`, or in the cell's font when none.
 void AppendRun(std::string& out, std::string_view text, const TXlsFont* font) {
   out += "<r>";
@@ -227,53 +220,79 @@ void AppendRun(std::string& out, std::string_view text, const TXlsFont* font) {
   out += "</t></r>";
 }
 
+// The shared texts as the sheets meet them: numbered (TSharedTextNumbers), each new entry's
+// element kept in a scratch buffer until the part is written after the sheets.
+class TSharedTexts {
+public:
+  explicit TSharedTexts(const TWorkbook& book)
+      : FStyles(book.Styles()), FNumbers(book.TextMemory()), FEntries(book.ScratchMemory()) {}
+
+  uint32_t Number(std::string_view text, const std::vector<TRichRun>& runs) {
+    bool added = false;
+    const uint32_t number = FNumbers.Number(text, !runs.empty(), added);
+    if (!added) return number;
+    FEntry.clear();
+    if (runs.empty()) {
+      FEntry += NeedsPreserve(text) ? "<si><t xml:space=\"preserve\">" : "<si><t>";
+      AppendEscaped(FEntry, text);
+      FEntry += "</t></si>";
+    } else {
+      FEntry += "<si>";
+      if (runs.front().Start > 0) AppendRun(FEntry, text.substr(0, runs.front().Start), nullptr);
+      for (size_t k = 0; k < runs.size(); ++k) {
+        const size_t end = k + 1 < runs.size() ? runs[k + 1].Start : text.size();
+        AppendRun(FEntry, text.substr(runs[k].Start, end - runs[k].Start), &FStyles.Font(runs[k].Font));
+      }
+      FEntry += "</si>";
+    }
+    FEntries.Append(FEntry);
+    return number;
+  }
+
+  const TSharedTextNumbers& Numbers() const noexcept { return FNumbers; }
+  const platform::TScratchBuffer& Entries() const noexcept { return FEntries; }
+
+private:
+  const TStyleTable& FStyles;
+  TSharedTextNumbers FNumbers;
+  platform::TScratchBuffer FEntries;
+  std::string FEntry;
+};
+
+// The part of the shared texts; produced after every sheet part, when all are numbered.
 class TSharedTextsProducer : public TPartProducer {
 public:
-  TSharedTextsProducer(const TStringPool& pool, const TStyleTable& styles, uint64_t total, uint32_t unique)
-      : FPool(pool), FStyles(styles), FTotal(total), FUnique(unique) {}
+  explicit TSharedTextsProducer(const TSharedTexts& texts) : FTexts(texts) {}
 
   bool Produce(std::string& out) override {
-    if (FNext == 0 && !FStarted) {
+    const platform::TScratchBuffer& entries = FTexts.Entries();
+    if (!FStarted) {
       FStarted = true;
       out += kXmlHead;
       out += "<sst xmlns=\"";
       out += kMainNs;
       out += '"';
-      Attr(out, "count", static_cast<int64_t>(FTotal));
-      Attr(out, "uniqueCount", FUnique);
+      Attr(out, "count", static_cast<int64_t>(FTexts.Numbers().References()));
+      Attr(out, "uniqueCount", FTexts.Numbers().Count());
       out += '>';
+      return true;
     }
-    size_t end = std::min(FPool.SlotCount(), FNext + 1024);
-    for (; FNext < end; ++FNext) {
-      if (FPool.RefCount(static_cast<uint32_t>(FNext)) == 0) continue;
-      const std::string& text = FPool.Text(static_cast<uint32_t>(FNext));
-      const std::vector<TRichRun>& runs = FPool.Runs(static_cast<uint32_t>(FNext));
-      if (runs.empty()) {
-        out += NeedsPreserve(text) ? "<si><t xml:space=\"preserve\">" : "<si><t>";
-        AppendEscaped(out, text);
-        out += "</t></si>";
-        continue;
-      }
-      out += "<si>";
-      const std::string_view all(text);
-      if (runs.front().Start > 0) AppendRun(out, all.substr(0, runs.front().Start), nullptr);
-      for (size_t k = 0; k < runs.size(); ++k) {
-        const size_t end = k + 1 < runs.size() ? runs[k + 1].Start : all.size();
-        AppendRun(out, all.substr(runs[k].Start, end - runs[k].Start), &FStyles.Font(runs[k].Font));
-      }
-      out += "</si>";
+    if (FAt < entries.Size()) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, entries.Size() - FAt));
+      const size_t had = out.size();
+      out.resize(had + n);
+      entries.Read(FAt, n, out.data() + had);
+      FAt += n;
+      return true;
     }
-    if (FNext < FPool.SlotCount()) return true;
     out += "</sst>";
     return false;
   }
 
 private:
-  const TStringPool& FPool;
-  const TStyleTable& FStyles;
-  uint64_t FTotal;
-  uint32_t FUnique;
-  size_t FNext = 0;
+  static constexpr size_t kPiece = size_t(1) << 16;
+  const TSharedTexts& FTexts;
+  uint64_t FAt = 0;
   bool FStarted = false;
 };
 
@@ -321,24 +340,35 @@ TSheetRels SheetRelationships(const TSheet& sheet, int drawingNumber) {
 
 // ---- sheet ------------------------------------------------------------------------------------
 
+// A sheet's part, row after row; the rows of a sheet out of memory are read back a block at a
+// time while the part is made (TRowCursor), and what came back goes out again at its end.
 class TSheetProducer : public TPartProducer {
 public:
-  TSheetProducer(const TSheet& sheet, bool selected, const std::vector<uint32_t>& textIds, TSheetRels rels)
-      : FSheet(sheet), FSelected(selected), FTextIds(textIds), FRels(std::move(rels)),
-        FRow(sheet.Rows().begin()) {}
+  TSheetProducer(const TSheet& sheet, bool selected, TSharedTexts& texts, TSheetRels rels)
+      : FSheet(sheet), FSelected(selected), FTexts(texts), FRels(std::move(rels)) {}
 
   bool Produce(std::string& out) override {
     switch (FPhase) {
       case 0:
         Head(out);
+        FRows = std::make_unique<TSheet::TRowCursor>(FSheet);
         FPhase = 1;
         return true;
       case 1:
-        for (int n = 0; n < 64 && FRow != FSheet.Rows().end(); ++n, ++FRow) Row(out, FRow->first, FRow->second);
-        if (FRow == FSheet.Rows().end()) FPhase = 2;
+        for (int n = 0; n < 64; ++n) {
+          int32_t r;
+          const TRowRecord* row = FRows->Next(r);
+          if (!row) {
+            FRows.reset();
+            FPhase = 2;
+            break;
+          }
+          Row(out, r, *row);
+        }
         return true;
       default:
         Tail(out);
+        FSheet.Unload();
         return false;
     }
   }
@@ -428,7 +458,7 @@ private:
         return;
       case TCellKind::Text:
         out += " t=\"s\"><v>";
-        AppendInt(out, FTextIds[cell.Text]);
+        AppendInt(out, FTexts.Number(FSheet.TextOf(cell), FSheet.RunsOf(cell)));
         out += "</v></c>";
         return;
       case TCellKind::Boolean:
@@ -484,7 +514,7 @@ private:
 
   void Tail(std::string& out) {
     out += "</sheetData>";
-    std::vector<TCellArea> merges = MergesToWrite(FSheet);
+    const std::vector<TCellArea> merges = MergesToWrite(FSheet);
     if (!merges.empty()) {
       out += "<mergeCells";
       Attr(out, "count", static_cast<int64_t>(merges.size()));
@@ -571,10 +601,10 @@ private:
 
   const TSheet& FSheet;
   bool FSelected;
-  const std::vector<uint32_t>& FTextIds;
+  TSharedTexts& FTexts;
   TSheetRels FRels;
   int FPhase = 0;
-  std::map<int32_t, TRowRecord>::const_iterator FRow;
+  std::unique_ptr<TSheet::TRowCursor> FRows;
 };
 
 // ---- drawings ---------------------------------------------------------------------------------
@@ -697,7 +727,7 @@ std::string WorkbookPart(const TWorkbook& book) {
 }  // namespace
 
 void WriteXlsx(const TWorkbook& book, const std::string& fileName, bool macroEnabled) {
-  TZipPackage zip(fileName);
+  TZipPackage zip(fileName, book.WholePartLimit());
   const size_t sheets = book.SheetCount();
 
   // Which pictures are placed, and which sheets have drawings.
@@ -760,19 +790,16 @@ void WriteXlsx(const TWorkbook& book, const std::string& fileName, bool macroEna
   zip.AddPart("xl/_rels/workbook.xml.rels", std::move(wbRels));
   zip.AddPart("xl/styles.xml", StylesPart(book.Styles()));
 
-  uint32_t unique = 0;
-  auto textIds = std::make_shared<std::vector<uint32_t>>(NumberSharedTexts(book.Strings(), unique));
-  uint64_t total = 0;
-  for (size_t i = 0; i < book.Strings().SlotCount(); ++i) total += book.Strings().RefCount(static_cast<uint32_t>(i));
-  zip.AddPart("xl/sharedStrings.xml", std::make_unique<TSharedTextsProducer>(book.Strings(), book.Styles(), total, unique));
-
+  // The package writes its parts in the order they are added: the shared texts after the
+  // sheets that number them.
+  TSharedTexts texts(book);
   for (size_t i = 0; i < sheets; ++i) {
     const TSheet& sheet = book.Sheet(i);
     TSheetRels rels = SheetRelationships(sheet, drawingNumber[i]);
     std::string n = std::to_string(i + 1);
     if (!rels.Text.empty()) zip.AddPart("xl/worksheets/_rels/sheet" + n + ".xml.rels", rels.Text);
     zip.AddPart("xl/worksheets/sheet" + n + ".xml",
-                std::make_unique<TSheetProducer>(sheet, i == 0, *textIds, std::move(rels)));
+                std::make_unique<TSheetProducer>(sheet, i == 0, texts, std::move(rels)));
     if (drawingNumber[i] > 0) {
       auto [drawing, drawingRels] = DrawingParts(sheet, book);
       std::string d = std::to_string(drawingNumber[i]);
@@ -780,6 +807,7 @@ void WriteXlsx(const TWorkbook& book, const std::string& fileName, bool macroEna
       zip.AddPart("xl/drawings/_rels/drawing" + d + ".xml.rels", std::move(drawingRels));
     }
   }
+  zip.AddPart("xl/sharedStrings.xml", std::make_unique<TSharedTextsProducer>(texts));
   for (uint32_t id : placed) {
     const TStoredPicture& p = book.Pictures[id - 1];
     zip.AddPart("xl/media/image" + std::to_string(id) + "." + std::string(PictureExtension(p.Type)),

@@ -17,31 +17,48 @@ constexpr size_t kPieceSize = 1 << 16;
 
 }  // namespace
 
-// One produced part. Made whole and deflated before libzip reads it when it is small enough;
-// otherwise the producer fills a buffer piece by piece while libzip reads and compresses it.
+// What the produced parts share while the archive is written: the compressor and the buffer a
+// part is made in (its memory serves every part instead of growing afresh for each).
+struct TZipPackage::TShared {
+  std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> Compressor{nullptr, libdeflate_free_compressor};
+  std::string Scratch;
+  size_t WholePartLimit = kWholePartLimit;
+};
+
+// One produced part, made when libzip comes to it (its Stat), so that only one part is in
+// memory at a time: made whole and deflated when it ends within the limit, else the producer
+// fills a buffer piece by piece while libzip reads and compresses it. Its bytes go when libzip
+// has read them.
 struct TZipPackage::TStream : platform::ZipSourceReader {
+  std::shared_ptr<TShared> Shared;
   std::unique_ptr<TPartProducer> Producer;
   std::string Buffer;
   size_t Offset = 0;
+  bool Prepared = false;
   bool Done = false;
+  bool Released = false;  // the bytes have been read and let go
   // The deflated part, when Prepare made it.
   bool Compressed = false;
   std::string Deflated;
-  uint64_t Size = 0;
+  uint64_t Size = 0, CompressedSize = 0;  // what Stat says, also after the bytes went
   uint32_t Crc = 0;
 
-  // Produces the part up to `limit` bytes into `scratch` (shared by the parts, so its memory
-  // serves them all instead of growing afresh for each); a part that ends there is deflated at
-  // once. A longer one keeps what was made and streams on from it.
-  void Prepare(libdeflate_compressor* compressor, size_t limit, std::string& scratch) {
+  void Prepare() {
+    Prepared = true;
+    std::string& scratch = Shared->Scratch;
     scratch.clear();
-    while (!Done && scratch.size() < limit)
+    while (!Done && scratch.size() < Shared->WholePartLimit)
       if (!Producer->Produce(scratch)) Done = true;
     if (!Done) {
       Buffer = std::move(scratch);
       scratch = std::string();
       return;
     }
+    if (!Shared->Compressor) {
+      Shared->Compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
+      if (!Shared->Compressor) throw std::bad_alloc();
+    }
+    libdeflate_compressor* compressor = Shared->Compressor.get();
     Deflated.resize(libdeflate_deflate_compress_bound(compressor, scratch.size()));
     const size_t n = libdeflate_deflate_compress(compressor, scratch.data(), scratch.size(), Deflated.data(), Deflated.size());
     if (n == 0) {  // cannot happen within the bound; libzip then compresses the bytes itself
@@ -50,12 +67,15 @@ struct TZipPackage::TStream : platform::ZipSourceReader {
       return;
     }
     Deflated.resize(n);
+    CompressedSize = n;
     Size = scratch.size();
     Crc = libdeflate_crc32(0, scratch.data(), scratch.size());
     Compressed = true;
   }
 
   void Open() override {
+    // libzip reads an entry once; a second pass would find its bytes gone.
+    if (Released) throw ESheetError("Internal error: a part of the package was asked for twice");
     if (Compressed) Offset = 0;
   }
   size_t Read(char* data, size_t length) override {
@@ -80,14 +100,22 @@ struct TZipPackage::TStream : platform::ZipSourceReader {
     Offset += n;
     return n;
   }
-  platform::ZipSourceStat Stat() const override {
+  void Close() noexcept override {
+    if (!Prepared || (!Done && !Compressed)) return;
+    Released = true;
+    std::string().swap(Deflated);
+    std::string().swap(Buffer);
+    Producer.reset();
+  }
+  platform::ZipSourceStat Stat() override {
+    if (!Prepared) Prepare();
     platform::ZipSourceStat st;
     st.ModifiedTime = time(nullptr);
     if (Compressed) {
       st.HasSize = true;
       st.Size = Size;
       st.Deflated = true;
-      st.CompressedSize = Deflated.size();
+      st.CompressedSize = CompressedSize;
       st.Crc = Crc;
     }
     return st;
@@ -105,7 +133,8 @@ int ZipSystemError(zip_error_t* error) {
 }  // namespace
 
 TZipPackage::TZipPackage(const std::string& fileName, size_t wholePartLimit)
-    : FFileName(fileName), FWholePartLimit(wholePartLimit) {
+    : FFileName(fileName), FShared(std::make_shared<TShared>()) {
+  FShared->WholePartLimit = wholePartLimit;
   // Opened through a file source, whose error keeps the system's error number.
   zip_error_t error;
   zip_error_init(&error);
@@ -143,23 +172,13 @@ void TZipPackage::AddPart(const std::string& name, std::string content) {
 
 void TZipPackage::AddPart(const std::string& name, std::unique_ptr<TPartProducer> producer) {
   auto stream = std::make_shared<TStream>();
+  stream->Shared = FShared;
   stream->Producer = std::move(producer);
   FStreams.push_back(stream);
   Add(name, platform::NewZipSource(FZip, std::move(stream)));
 }
 
 void TZipPackage::Commit() {
-  try {
-    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
-        libdeflate_alloc_compressor(kDeflateLevel), libdeflate_free_compressor);
-    if (!compressor) throw std::bad_alloc();
-    std::string scratch;
-    for (const auto& s : FStreams) s->Prepare(compressor.get(), FWholePartLimit, scratch);
-  } catch (const std::exception& e) {
-    zip_discard(FZip);
-    FZip = nullptr;
-    throw ESheetError("Cannot write the file \"" + FFileName + "\": " + e.what());
-  }
   if (zip_close(FZip) == 0) {
     FZip = nullptr;
     return;

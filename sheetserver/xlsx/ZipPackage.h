@@ -1,9 +1,10 @@
-// A zip package being written: parts given whole or produced piece by piece. A produced part up
-// to a limit is made whole at Commit and deflated in one call of libdeflate (about twice as fast
-// as zlib at the same level, and no smaller); a larger one is compressed by libzip while it is
-// produced, so it never sits in memory whole. The archive is written aside and renamed over the
-// file at Commit; a package dropped before (or a failed Commit) leaves no file and an existing
-// file untouched.
+// A zip package being written: parts given whole or produced piece by piece. Commit writes the
+// parts in the order they were added, and a produced part is made only when its turn comes, so
+// at most one is in memory: one up to a limit is made whole and deflated in one call of
+// libdeflate (about twice as fast as zlib at the same level, and no smaller); a larger one is
+// compressed by libzip while it is produced, so it never sits in memory whole. The archive is
+// written aside and renamed over the file at Commit; a package dropped before (or a failed
+// Commit) leaves no file and an existing file untouched.
 #pragma once
 
 #include <deque>
@@ -45,12 +46,13 @@ public:
   static constexpr int kDeflateLevel = 6;
 
   struct TStream;
+  struct TShared;
 
 private:
   void Add(const std::string& name, zip_source_t* source);
 
   std::string FFileName;
-  size_t FWholePartLimit;
+  std::shared_ptr<TShared> FShared;
   zip_t* FZip = nullptr;
   std::deque<std::string> FTexts;                // kept until the archive is written
   std::vector<std::shared_ptr<TStream>> FStreams;  // their failures are read after Commit

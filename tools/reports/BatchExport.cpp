@@ -8,8 +8,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -42,6 +45,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/com/ComRegistry.h"
 #include "print/devices/ExcelServer.h"
+#include "print/devices/PdfDevice.h"
 #include "sheetserver/ExcelFileIntf.h"
 #include "startup/HeadlessStartup.h"
 #include "startup/Startup.h"
@@ -82,8 +86,9 @@ constexpr int kSomeLeftOut = 3;
 
 int Usage() {
   std::cerr << "usage: batch_export FILE.ZWQ TEMPLATE_FOLDER OUT_FOLDER [--name NAME] [--tabulex LIBRARY]\n"
-               "                    [--program-dir FOLDER | --test-dictionary]\n"
+               "                    [--program-dir FOLDER | --test-dictionary] [--outputs pdf,xls,xlsx] [--peak]\n"
                "       batch_export FILE.ZWQ --set OUT_FOLDER [--name NAME] [--tabulex LIBRARY] [--program-dir FOLDER]\n"
+               "                    [--outputs pdf,xls,xlsx] [--peak]\n"
                "                    (the report set of the installation, every report of every document)\n"
                "       batch_export --make-fixture FOLDER   (writes FOLDER/fixture.ZWQ and FOLDER/templates/;\n"
                "                    the file is of the tests' layout: export it with --test-dictionary)\n"
@@ -127,6 +132,18 @@ bool Load(const std::string& file, const std::string& runFolder, const std::pair
   return loaded;
 }
 
+// With --peak: the peak resident memory of the stage that ends now (the load, each output, and
+// the PDF's drawing and finishing apart) and its wall time since `start`; the peak is reset for
+// the next stage, which starts from what the process holds then. Returns the peak in kB, at
+// least `atLeastKb` (a stage made of two gives the higher of their peaks).
+int64_t PrintPeak(const std::string& stage, std::chrono::steady_clock::time_point start, int64_t atLeastKb = 0) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int64_t kb = std::max(atLeastKb, bid_fixture::SelfStatusKb("VmHWM:"));
+  std::cout << stage << ": peak memory: " << kb << " kB, " << seconds << " s\n" << std::flush;
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return kb;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,8 +151,8 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   // What writes when it is let go (the report catalogue's cache) goes before static teardown.
   auto release = platform::ScopeExit([] { platform::ReleaseProcessObjects(); });
-  std::string make, name = "报表", tabulex, programDir;
-  bool makeTemplates = false, reportSet = false, testDictionary = false;
+  std::string make, name = "报表", tabulex, programDir, outputs = "pdf,xls,xlsx";
+  bool makeTemplates = false, reportSet = false, testDictionary = false, peak = false;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -146,11 +163,20 @@ int main(int argc, char** argv) {
     else if (a == "--tabulex" && i + 1 < argc) tabulex = fs::absolute(argv[++i]).string();  // registered as a whole path
     else if (a == "--program-dir" && i + 1 < argc) programDir = argv[++i];
     else if (a == "--test-dictionary") testDictionary = true;
+    else if (a == "--outputs" && i + 1 < argc) outputs = argv[++i];
+    else if (a == "--peak") peak = true;
     else if (!a.empty() && a[0] != '-') args.push_back(a);
     else return Usage();
   }
   if (make.empty() && args.size() != (makeTemplates || reportSet ? 2u : 3u)) return Usage();
   if (testDictionary && !programDir.empty()) return Usage();
+  std::vector<std::pair<int32_t, std::string>> targets;  // the outputs asked for, in that order
+  for (size_t at = 0, next; at <= outputs.size(); at = next + 1) {
+    next = std::min(outputs.find(',', at), outputs.size());
+    const std::string word = outputs.substr(at, next - at);
+    if (word != "pdf" && word != "xls" && word != "xlsx") return Usage();
+    targets.emplace_back(word == "pdf" ? btPdf : btExcel, "." + word);
+  }
   // The run's own folder (installation files, ZWQX copies), private and removed at the end
   // whatever happens; what runs killed half-way left there goes before it is made.
   const std::string tmp = platform::TemporaryFolder();
@@ -213,7 +239,9 @@ int main(int argc, char** argv) {
       std::cout << "wrote " << args[1] << "\n";
     } else {
       bool whole = true;
+      const auto loadStart = std::chrono::steady_clock::now();
       if (!Load(args[0], temp, installation, set, &whole)) return 1;
+      if (peak) PrintPeak("load", loadStart);
       if (!whole) rc = kSomeLeftOut;
       // The request of each output, as the batch dialog builds it from its selection.
       std::function<TBatchRequest(const std::string&, int32_t, int32_t)> request;
@@ -232,9 +260,21 @@ int main(int argc, char** argv) {
       TBatchRunner runner;
       const std::string outFolder = args[reportSet ? 1 : 2];
       if (const int made = platform::MakeFolder(outFolder)) throw Exception(WithSystemReason("无法创建目录 " + outFolder, made));
-      for (const auto& [target, ext] : {std::pair{btPdf, ".pdf"}, {btExcel, ".xls"}, {btExcel, ".xlsx"}}) {
+      for (const auto& [target, ext] : targets) {
         const std::string out = outFolder + "/" + name + ext;
+        const auto start = std::chrono::steady_clock::now();
+        // The PDF's pages drawn, its finishing starts: its two stages apart, then the whole.
+        int64_t drawnKb = 0;
+        auto drawn = start;
+        if (peak && target == btPdf)
+          TPdfEmfDevice::SetDrawnHook([&] {
+            drawnKb = PrintPeak("pdf drawing", start);
+            drawn = std::chrono::steady_clock::now();
+          });
+        auto unhook = platform::ScopeExit([] { TPdfEmfDevice::SetDrawnHook(nullptr); });
         runner.RunBatch(request(out, target, bmMerged));
+        if (peak && drawnKb > 0) drawnKb = std::max(drawnKb, PrintPeak("pdf finishing", drawn));
+        if (peak) PrintPeak(ext.substr(1), start, drawnKb);
         std::error_code ec;
         if (const auto size = fs::file_size(out, ec); !ec) std::cout << "wrote " << out << " (" << size << " bytes)\n";
         else std::cout << "nothing written to " << out << "\n";

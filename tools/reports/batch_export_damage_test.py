@@ -173,10 +173,14 @@ try:
     check(sorted(os.listdir(whole)) == ["报表.pdf", "报表.xls", "报表.xlsx"], f"nothing left: {os.listdir(whole)!r}")
 
     # A file system of the user's own (tmpfs in a user namespace) holding the earlier PDF, with
-    # room for the drawn file and half the finished one.
+    # room for the drawn pages (the finished file up to its first end mark) and one page more,
+    # less than the outline and document information appended to them need.
     small = os.path.join(root, "small-disk")
     os.makedirs(small)
-    size_kb = (pdf_size * 5 // 2) // 1024 + 8
+    with open(old, "rb") as f:
+        drawn = f.read().index(b"%%EOF") + 6
+    check(pdf_size > drawn + 2 * 4096, f"the appended part needs more than the room left: {pdf_size} of {drawn}")
+    size_kb = (-(-pdf_size // 4096) + -(-drawn // 4096) + 1) * 4
     script = ('mount -t tmpfs -o size=%dk tmpfs "$0" || exit 99; cp "$1" "$0/报表.pdf"; shift; "$@"; rc=$?; '
               'echo "sha: $(sha256sum "$0/报表.pdf" | cut -d" " -f1)"; echo "left: [$(ls -A "$0")]"; exit $rc') % size_kb
     probe = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "true"], capture_output=True)

@@ -8,6 +8,9 @@
 #include <QScreen>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "PrintMan/reports/DesignReport.h"
@@ -495,6 +499,18 @@ TEST_F(PrintSelectOutputTest, PdfThroughTheFileDialogKeepsItsFolder) {
   std::string out;
   // Both documents' report, two pages each.
   EXPECT_EQ(TickedReportPages(pdf, out), 4u) << out;
+  // The outline the export appended to the drawn pages reads back: the report's item under each
+  // document, on the report's first page.
+  ASSERT_EQ(testing_support::RunCommand("qpdf --json --json-key=outlines " + testing_support::ShellQuote(pdf), out), 0);
+  std::vector<int> reportPages;
+  std::function<void(const QJsonArray&)> walk = [&](const QJsonArray& items) {
+    for (const QJsonValue& item : items) {
+      if (item["title"].toString() == QStringLiteral("分部分项工程量清单")) reportPages.push_back(item["destpageposfrom1"].toInt());
+      walk(item["kids"].toArray());
+    }
+  };
+  walk(QJsonDocument::fromJson(QByteArray::fromStdString(out)).object()["outlines"].toArray());
+  EXPECT_EQ(reportPages, (std::vector<int>{1, 3})) << out;
   EXPECT_EQ(GetDialogPath("PDFOUPUTPATH", false, ""), Dir.Path() + "/out");
   EXPECT_EQ(ExportsDone, std::vector<std::string>{pdf}) << "the export says where the file went";
 }

@@ -1,0 +1,32 @@
+// Where a batch run keeps the laid-out tables it counted until it prints them, past what it keeps
+// in memory: their records in one unnamed temporary file of the temporary folder, which goes with
+// the spool, and with the process however it ends. The memory of a run of any number of reports
+// stays that of the report at hand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TTableSpool {
+public:
+  TTableSpool() = default;
+  ~TTableSpool();
+  TTableSpool(const TTableSpool&) = delete;
+  TTableSpool& operator=(const TTableSpool&) = delete;
+
+  // Appends `record` to the file (made at the first record) and sets `at` to its place; false
+  // when the file cannot be made or cannot take it (the temporary folder cannot be written, a
+  // full disk): the caller keeps that record itself, and the spool takes no more.
+  [[nodiscard]] bool Add(std::string_view record, int64_t& at);
+  // The `size` bytes of the record at `at` into `into`. Raises Exception with the system's
+  // reason when they cannot be read.
+  void Read(int64_t at, int64_t size, std::string& into) const;
+  // The bytes in the file.
+  int64_t Size() const noexcept { return FSize; }
+
+private:
+  int FFd = -1;
+  int64_t FSize = 0;
+  bool FRefused = false;  // the file could not be made or written: no more records go to it
+};

@@ -1,0 +1,78 @@
+// The spool of a batch run's laid-out tables: records come back as they were written, the file
+// has no name in the temporary folder (nothing is left there, also when the run is killed), and
+// a temporary folder that cannot be written or a disk that fills up sends the records back to
+// the caller, the records already in the file still readable.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PrintMan/batch/TableSpool.h"
+#include "testsupport/ExternalTool.h"
+#include "testsupport/TestFolders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A record of `size` bytes that tells its number and place apart from every other.
+std::string Record(int number, size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + number * 7) % 251);
+  return bytes;
+}
+
+TEST(TableSpool, RecordsComeBackAsWrittenFromAFileWithoutAName) {
+  testing_support::TempFolder temp;
+  testing_support::ScopedEnv tmpdir("TMPDIR", temp.Path());
+  TTableSpool spool;
+  std::vector<std::pair<int64_t, std::string>> kept;
+  for (int n = 0; n < 40; ++n) {
+    std::string record = Record(n, 1000 + n * 4096);
+    int64_t at = -1;
+    ASSERT_TRUE(spool.Add(record, at));
+    kept.emplace_back(at, std::move(record));
+  }
+  EXPECT_TRUE(fs::is_empty(temp.Path())) << "the spool has no name in the temporary folder";
+  // Read back in another order than written.
+  for (size_t i = kept.size(); i-- > 0;) {
+    std::string back;
+    spool.Read(kept[i].first, static_cast<int64_t>(kept[i].second.size()), back);
+    EXPECT_TRUE(back == kept[i].second) << "record " << i;
+  }
+  EXPECT_EQ(spool.Size(), kept.back().first + static_cast<int64_t>(kept.back().second.size()));
+}
+
+TEST(TableSpool, AFolderItCannotWriteOrAFullDiskLeavesTheRecordsToTheCaller) {
+  testing_support::TempFolder temp;
+  {
+    testing_support::ScopedEnv tmpdir("TMPDIR", temp.Path() + "/missing/");
+    TTableSpool spool;
+    int64_t at = -1;
+    EXPECT_FALSE(spool.Add(Record(1, 100), at));
+  }
+  {
+    testing_support::ReadOnlyFolder locked(temp.Path());
+    testing_support::ScopedEnv tmpdir("TMPDIR", temp.Path());
+    TTableSpool spool;
+    int64_t at = -1;
+    EXPECT_FALSE(spool.Add(Record(1, 100), at));
+  }
+  testing_support::ScopedEnv tmpdir("TMPDIR", temp.Path());
+  TTableSpool spool;
+  const std::string first = Record(1, 30000);
+  int64_t firstAt = -1, at = -1;
+  ASSERT_TRUE(spool.Add(first, firstAt));
+  {
+    testing_support::FileSizeLimit full(40000);
+    EXPECT_FALSE(spool.Add(Record(2, 30000), at)) << "past the room left";
+  }
+  EXPECT_FALSE(spool.Add(Record(3, 10), at)) << "the spool takes no more once it refused one";
+  std::string back;
+  spool.Read(firstAt, static_cast<int64_t>(first.size()), back);
+  EXPECT_TRUE(back == first);
+  EXPECT_TRUE(fs::is_empty(temp.Path()));
+}
+
+}  // namespace
