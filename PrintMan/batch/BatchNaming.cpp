@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "platform/files/AppPaths.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/UnicodeCase.h"
 #include "print/devices/ExcelServer.h"
 #include "sheetserver/ExcelFileIntf.h"
 
@@ -49,6 +51,8 @@ std::string WithoutTrailingSlash(std::string text) {
 
 void TBatchNaming::Clear() {
   FSheetNames.clear();
+  FSheetKeys.clear();
+  FTitles.clear();
   FDirNames.clear();
   FFileNames.clear();
   FHistDoc = nullptr;
@@ -56,6 +60,8 @@ void TBatchNaming::Clear() {
 }
 
 // -- Sheets -----------------------------------------------------------------------------------
+
+std::string TDocTitle::Text() const { return (Parent.empty() ? Name : Parent + "－" + Name) + Number; }
 
 std::string TBatchNaming::SanitizeSheetName(std::string_view text, int32_t rightLen) {
   excel_server::TSheetNameRules rules;
@@ -71,6 +77,15 @@ std::string TBatchNaming::MakeSheetNameUnique(std::string_view name) const {
   return excel_server::CleanSheetName(name, FSheetNames, rules);
 }
 
+bool TBatchNaming::SheetNameTaken(std::string_view name) const {
+  return FSheetKeys.count(platform::UpperText(name)) > 0;
+}
+
+void TBatchNaming::AddSheetName(std::string name) {
+  FSheetKeys.insert(platform::UpperText(name));
+  FSheetNames.push_back(std::move(name));
+}
+
 const TDoc* TBatchNaming::ParentDoc(const TDoc* doc) {
   if (!doc || !doc->Parent()) return nullptr;
   const TAllDoc& project = *doc->Parent();
@@ -84,17 +99,16 @@ std::string TBatchNaming::ParentDocName(const TDoc* doc) {
   return parent ? parent->Head.Name : std::string();
 }
 
-std::map<const TDoc*, std::string> TBatchNaming::OutlineTitles(const std::vector<const TDoc*>& docs) {
+TDocTitles TBatchNaming::OutlineTitles(const std::vector<const TDoc*>& docs) {
   auto nameOf = [](const TDoc* d) { return d ? d->Head.Name : std::string(); };
   std::map<std::string, int32_t> named;
   for (const TDoc* d : docs) ++named[nameOf(d)];
-  std::map<const TDoc*, std::string> titles;
+  TDocTitles titles;
   std::map<std::string, int32_t> given;
   for (const TDoc* d : docs) {
-    std::string title = nameOf(d);
-    if (named[title] > 1)
-      if (const std::string parent = ParentDocName(d); !parent.empty()) title = parent + "－" + title;
-    if (const int32_t n = ++given[title]; n > 1) title += "（" + std::to_string(n) + "）";
+    TDocTitle title{{}, nameOf(d), {}};
+    if (named[title.Name] > 1) title.Parent = ParentDocName(d);
+    if (const int32_t n = ++given[title.Text()]; n > 1) title.Number = "（" + std::to_string(n) + "）";
     titles.emplace(d, std::move(title));
   }
   return titles;
@@ -114,11 +128,11 @@ std::string TBatchNaming::ReportDisplayName(const TBatchRow& row, bool withProje
 }
 
 std::string TBatchNaming::GetSheetName(const TBatchRow& row, bool withProject, IBatchMacroHost* host) {
-  return GetSheetName(row, withProject, host, {}, {});
+  return GetSheetName(row, withProject, host, {});
 }
 
 std::string TBatchNaming::GetSheetName(const TBatchRow& row, bool withProject, IBatchMacroHost* host,
-                                       const std::string& form, const std::string& title) {
+                                       const std::string& form) {
   const std::string docName = row.Doc ? row.Doc->Head.Name : std::string();
   std::string name;
   if (host && host->HasFunction(kSheetNameMacro)) {
@@ -126,74 +140,175 @@ std::string TBatchNaming::GetSheetName(const TBatchRow& row, bool withProject, I
     std::vector<Variant> args{Variant(docName), Variant(row.ReportName), Variant(DocNumber(row.Doc)),
                               Variant(withProject)};
     if (host->CallFunc(kSheetNameMacro, args, result)) name = result.AsString();
-  } else if (withProject && !title.empty()) {
-    name = LabelledName(row, form.empty() ? row.ReportName : form, title);
+  } else if (withProject && FTitles.count(row.Doc)) {
+    name = LabelledName(row, form.empty() ? row.ReportName : form);
   } else {
     name = ReportDisplayName(row, withProject);
   }
   if (name.empty())
     name = withProject ? row.ReportName + "_" + docName : row.ReportName + std::to_string(DocNumber(row.Doc));
   name = SanitizeSheetName(name, SheetNameRightLen);
-  if (ContainsNoCase(FSheetNames, name)) name = MakeSheetNameUnique(name);
-  FSheetNames.push_back(name);
+  if (SheetNameTaken(name)) name = MakeSheetNameUnique(name);
+  AddSheetName(name);
   return name;
 }
 
 namespace {
 
+using TChars = std::vector<std::string>;
+
 // The characters of a text that a sheet name keeps (no blanks, none of : \\ / ? * [ ]), each
 // a UTF-8 character of its own.
-std::vector<std::string> SheetNameChars(std::string_view text) {
-  std::vector<std::string> chars;
+TChars SheetNameChars(std::string_view text) {
+  TChars chars;
   for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const size_t len = std::min<size_t>(c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2, text.size() - i);
-    if (c > ' ' && c != 0x7F && std::string_view(":\\/?*[]").find(text[i]) == std::string_view::npos)
-      chars.emplace_back(text.substr(i, len));
-    i += len;
+    const size_t at = i;
+    const char32_t c = platform::NextCodePoint(text, i);
+    const bool refused = std::u32string_view(U":\\/?*[]").find(c) != std::u32string_view::npos;
+    if (c > ' ' && c != 0x7F && c <= 0x10FFFF && !refused) chars.emplace_back(text.substr(at, i - at));
   }
   return chars;
 }
 
-std::string Joined(const std::vector<std::string>& chars, size_t from, size_t to) {
+// The UTF-16 units of characters [from, to): what a sheet name's length counts.
+size_t Units(const TChars& chars, size_t from, size_t to) {
+  size_t units = 0;
+  for (size_t k = from; k < to; ++k) units += chars[k].size() == 4 ? 2 : 1;
+  return units;
+}
+
+std::string Joined(const TChars& chars, size_t from, size_t to) {
   std::string out;
   for (size_t k = from; k < to; ++k) out += chars[k];
   return out;
 }
 
+bool IsOpeningBracket(const std::string& c) { return c == "（" || c == "【" || c == "《" || c == "("; }
+
 }  // namespace
 
-// The characters at the end of a title that number it as a twin, «（2）»; 0 for none.
-size_t TwinMarkChars(const std::vector<std::string>& chars) {
-  if (chars.size() < 3 || chars.back() != "）") return 0;
-  size_t k = chars.size() - 1;
-  while (k > 0 && chars[k - 1].size() == 1 && chars[k - 1][0] >= '0' && chars[k - 1][0] <= '9') --k;
-  return k < chars.size() - 1 && k > 0 && chars[k - 1] == "（" ? chars.size() - k + 1 : 0;
-}
-
-// The form and the title, "表-08【1#实训楼－建筑与装饰工程】". A title too long for a sheet name
-// is cut at its end, the form kept whole («表-01【某职业技术学院实训楼及配套…】»), and so is the
-// outline's number of a twin («…装饰工程…（2）】»); where another sheet has that name, the cut
-// keeps more of the title's last characters, as few as make the name its own. The cut never
-// ends on an opening bracket. Only a form too long for any title gives the display name.
-std::string TBatchNaming::LabelledName(const TBatchRow& row, const std::string& form, const std::string& title) const {
-  const std::vector<std::string> label = SheetNameChars(form), chars = SheetNameChars(title);
-  const std::string head = Joined(label, 0, label.size()) + "【";
-  const size_t room = label.size() + 2 < kMaxSheetNameChars ? kMaxSheetNameChars - label.size() - 2 : 0;
-  if (!chars.empty() && chars.size() <= room) return head + Joined(chars, 0, chars.size()) + "】";
-  const size_t mark = TwinMarkChars(chars);
-  if (chars.empty() || room < mark + 2) return ReportDisplayName(row, true);
-  std::string name;
-  for (size_t tail = mark; tail + 2 <= room; ++tail) {
-    size_t kept = room - 1 - tail;
-    while (kept > 1 && (chars[kept - 1] == "（" || chars[kept - 1] == "【" || chars[kept - 1] == "《")) --kept;
-    name = head + Joined(chars, 0, kept) + "…" + Joined(chars, chars.size() - tail, chars.size()) + "】";
-    if (!ContainsNoCase(FSheetNames, name)) break;
+void TBatchNaming::SetTitles(TDocTitles titles) {
+  FTitles.clear();
+  for (const auto& [doc, title] : titles) {
+    const TChars number = SheetNameChars(title.Number);
+    FTitles[doc] = {SheetNameChars(title.Parent), SheetNameChars(title.Name), Joined(number, 0, number.size())};
   }
-  return name;
 }
 
-std::map<const TDoc*, std::string> TBatchNaming::ProjectTitles(const std::vector<const TDoc*>& docs) {
+// A name shown cut reads as every text that begins with its head and ends with its tail and is
+// longer than both; shown whole, only as itself; left out, as anything.
+bool TBatchNaming::OthersRead(const TDoc* doc, const TTitleChars& title, TShown parent, TShown name) const {
+  auto reads = [](TShown shown, const TChars& mine, const TChars& theirs) {
+    switch (shown.Kind) {
+      case TShown::None: return true;
+      case TShown::All: return theirs == mine;
+      case TShown::Cut:
+        return theirs.size() > shown.Head + shown.Tail &&
+               std::equal(mine.begin(), mine.begin() + shown.Head, theirs.begin()) &&
+               std::equal(mine.end() - shown.Tail, mine.end(), theirs.end() - shown.Tail);
+    }
+    return true;
+  };
+  for (const auto& [other, theirs] : FTitles) {
+    if (other == doc || theirs.Number != title.Number || !reads(name, title.Name, theirs.Name)) continue;
+    if (parent.Kind == TShown::None || (!theirs.Parent.empty() && reads(parent, title.Parent, theirs.Parent)))
+      return true;
+  }
+  return false;
+}
+
+// The label and the title, "表-08【1#实训楼－建筑与装饰工程】". A title too long for the room the
+// label leaves is cut where the documents' sheets share most: first the parent's name (its
+// beginning kept, then more and more of its end), then it is left out; only then the own name,
+// its beginning kept and more and more of its end, without the parent and then beside the
+// parent's beginning in a third of the room. The label and a twin's number stay whole, and no
+// cut ends on an opening bracket. The first of these names that is no other sheet's and that no other
+// document's title reads as is taken; failing that the first that is no other sheet's, or else
+// the first of all (which the caller numbers). Only a label too long for any title gives the display
+// name.
+std::string TBatchNaming::LabelledName(const TBatchRow& row, const std::string& form) const {
+  const TTitleChars& title = FTitles.at(row.Doc);
+  const TChars label = SheetNameChars(form);
+  const TChars &parent = title.Parent, &own = title.Name;
+  const size_t labelUnits = Units(label, 0, label.size());
+  const size_t room = labelUnits + 2 < kMaxSheetNameChars ? kMaxSheetNameChars - labelUnits - 2 : 0;
+  const size_t number = platform::Utf16UnitCount(title.Number);
+  if (own.empty() || room < number + 2) return ReportDisplayName(row, true);
+
+  const std::string head = Joined(label, 0, label.size()) + "【";
+  auto shown = [](const TChars& chars, TShown s) {
+    if (s.Kind == TShown::None) return std::string();
+    if (s.Kind == TShown::All) return Joined(chars, 0, chars.size());
+    return Joined(chars, 0, s.Head) + "…" + Joined(chars, chars.size() - s.Tail, chars.size());
+  };
+  auto width = [](const TChars& chars, TShown s) -> size_t {
+    if (s.Kind == TShown::None) return 0;
+    if (s.Kind == TShown::All) return Units(chars, 0, chars.size());
+    return Units(chars, 0, s.Head) + 1 + Units(chars, chars.size() - s.Tail, chars.size());
+  };
+  std::string firstName, firstFree;
+  // Tries a name: true when it is taken for good.
+  auto tryName = [&](TShown p, TShown n) {
+    std::string name =
+        head + shown(parent, p) + (p.Kind == TShown::None ? "" : "－") + shown(own, n) + title.Number + "】";
+    if (firstName.empty()) firstName = name;
+    if (SheetNameTaken(name)) return false;
+    if (!OthersRead(row.Doc, title, p, n)) {
+      firstFree = std::move(name);
+      return true;
+    }
+    if (firstFree.empty()) firstFree = std::move(name);
+    return false;
+  };
+  // The cuts of `chars` within `units`: its beginning as long as fits beside each length of its
+  // end, from none up; false when one was taken for good.
+  auto cuts = [&](const TChars& chars, size_t units, const std::function<bool(TShown)>& use) {
+    for (size_t tail = 0; tail + 1 < chars.size(); ++tail) {
+      const size_t tailUnits = Units(chars, chars.size() - tail, chars.size());
+      if (tailUnits + 2 > units) break;
+      size_t keep = 0, used = tailUnits + 1;
+      while (keep + tail < chars.size() && used + Units(chars, keep, keep + 1) <= units) {
+        used += Units(chars, keep, keep + 1);
+        ++keep;
+      }
+      while (keep > 1 && IsOpeningBracket(chars[keep - 1])) --keep;
+      if (keep == 0 || keep + tail >= chars.size()) continue;
+      if (use({TShown::Cut, keep, tail})) return true;
+    }
+    return false;
+  };
+  const TShown all{TShown::All}, none{TShown::None};
+  const size_t ownUnits = width(own, all) + number;
+  if (parent.empty()) {
+    if (ownUnits <= room && tryName(none, all)) return firstFree;
+  } else {
+    if (width(parent, all) + 1 + ownUnits <= room && tryName(all, all)) return firstFree;
+    if (ownUnits + 3 <= room && cuts(parent, room - ownUnits - 1, [&](TShown p) { return tryName(p, all); }))
+      return firstFree;
+    if (ownUnits <= room && tryName(none, all)) return firstFree;
+  }
+  // The own name cut: alone where it does not fit, beside the parent's beginning where the two
+  // do not fit whole.
+  std::vector<TShown> parents;
+  if (ownUnits > room) parents.push_back(none);
+  if (!parent.empty() && ownUnits + 3 > room) {
+    const size_t share = room / 3;
+    if (width(parent, all) <= share)
+      parents.push_back(all);
+    else
+      cuts(parent, share, [&](TShown p) {
+        parents.push_back(p);
+        return true;
+      });
+  }
+  for (const TShown& p : parents) {
+    const size_t taken = width(parent, p) + (p.Kind == TShown::None ? 0 : 1) + number;
+    if (taken + 2 <= room && cuts(own, room - taken, [&](TShown n) { return tryName(p, n); })) return firstFree;
+  }
+  return firstFree.empty() ? firstName : firstFree;
+}
+
+TDocTitles TBatchNaming::ProjectTitles(const std::vector<const TDoc*>& docs) {
   // Every document of the projects `docs` belong to, in each project's order; a document
   // without a project stands for itself.
   std::vector<const TDoc*> all;
@@ -205,14 +320,14 @@ std::map<const TDoc*, std::string> TBatchNaming::ProjectTitles(const std::vector
       for (int32_t i = 0; i < d->Parent()->Count(); ++i) all.push_back(d->Parent()->DocByIndex(i));
     }
   }
-  std::map<const TDoc*, std::string> titles = OutlineTitles(all);
-  std::map<const TDoc*, std::string> wanted;
+  TDocTitles titles = OutlineTitles(all);
+  TDocTitles wanted;
   for (const TDoc* d : docs)
     if (const auto title = titles.find(d); title != titles.end()) wanted.insert(*title);
   return wanted;
 }
 
-std::map<const TDoc*, std::string> TBatchNaming::RowTitles(const std::vector<TBatchRow>& rows) {
+TDocTitles TBatchNaming::RowTitles(const std::vector<TBatchRow>& rows) {
   std::vector<const TDoc*> docs;
   for (const TBatchRow& row : rows)
     for (const TDoc* d = row.Doc; d; d = ParentDoc(d))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "PrintMan/batch/BatchNaming.h"
 #include "doc/model/Doc.h"
@@ -124,26 +125,29 @@ TEST_F(BatchNaming, DisplayNamesAndMacroHost) {
 // The sheets of a merged workbook are named by the report's label (its form number, else its
 // name) and the document's title in the PDF outline, whole within a sheet name's 31
 // characters: two unit projects of one name as the outline numbers them. A title too long for
-// the label is cut at its end («…»), the label and a twin's «（2）» kept whole; where a sheet has
-// the cut name already, the cut keeps more of the title's last characters, as few as make the
-// name its own. Never a number in place of the title.
+// the label is cut where the documents share it: the parent's name first, the label, the own
+// name and a twin's «（2）» kept whole; a title without parent is cut at its end («…»). Where a
+// sheet has the cut name already, the cut keeps more of the end. Never a number in place of the
+// title.
 TEST_F(BatchNaming, SheetsAreNamedByLabelAndOutlineTitle) {
   TDoc* project = AddDoc("某职业技术学院新校区实训楼、门卫室及室外配套工程施工总承包", 0);
   TDoc* single = AddDoc("2#门卫室", 1);
   TDoc* first = AddDoc("建筑与装饰工程", 2);
   TDoc* twin = AddDoc("建筑与装饰工程", 2);
   const std::vector<TBatchRow> rows{Row(first, "综合单价分析表"), Row(twin, "综合单价分析表")};
-  std::map<const TDoc*, std::string> titles = TBatchNaming::RowTitles(rows);
-  EXPECT_EQ(titles[single], "2#门卫室");
-  EXPECT_EQ(titles[first], "2#门卫室－建筑与装饰工程");
-  EXPECT_EQ(titles[twin], "2#门卫室－建筑与装饰工程（2）");
+  const TDocTitles titles = TBatchNaming::RowTitles(rows);
+  EXPECT_EQ(titles.at(single), (TDocTitle{"", "2#门卫室", ""}));
+  EXPECT_EQ(titles.at(first), (TDocTitle{"2#门卫室", "建筑与装饰工程", ""}));
+  EXPECT_EQ(titles.at(first).Text(), "2#门卫室－建筑与装饰工程");
+  EXPECT_EQ(titles.at(twin).Text(), "2#门卫室－建筑与装饰工程（2）");
   EXPECT_EQ(titles.size(), 4u) << "the project too";
   // A run that prints only the twin titles it as the whole project's outline does, as its
   // forms print it; the first alone keeps its parent's name.
-  EXPECT_EQ(TBatchNaming::RowTitles({Row(twin, "综合单价分析表")})[twin], "2#门卫室－建筑与装饰工程（2）");
-  EXPECT_EQ(TBatchNaming::RowTitles({Row(first, "综合单价分析表")})[first], "2#门卫室－建筑与装饰工程");
+  EXPECT_EQ(TBatchNaming::RowTitles({Row(twin, "综合单价分析表")}).at(twin).Text(), "2#门卫室－建筑与装饰工程（2）");
+  EXPECT_EQ(TBatchNaming::RowTitles({Row(first, "综合单价分析表")}).at(first).Text(), "2#门卫室－建筑与装饰工程");
   EXPECT_EQ(TBatchNaming::RowTitles({Row(twin, "综合单价分析表")}).size(), 3u) << "the printed and those above";
 
+  FNaming.SetTitles(titles);
   struct TCase {
     TDoc* doc;
     const char* report;
@@ -156,18 +160,147 @@ TEST_F(BatchNaming, SheetsAreNamedByLabelAndOutlineTitle) {
       {first, "人材机汇总表", "", "人材机汇总表【2#门卫室－建筑与装饰工程】"},
       {project, "总说明", "表-01", "表-01【某职业技术学院新校区实训楼、门卫室及室外配套工程…】"},
       {first, "需评审材料及设备的清单消耗量表", "", "需评审材料及设备的清单消耗量表【2#门卫室－建筑与装饰工程】"},
-      // A twin keeps the outline's number.
-      {twin, "需评审材料及设备的清单消耗量表", "", "需评审材料及设备的清单消耗量表【2#门卫室－建筑与装…（2）】"},
-      // The report once more: the cut name is taken, more of the title's end makes it its own.
-      {twin, "需评审材料及设备的清单消耗量表", "", "需评审材料及设备的清单消耗量表【2#门卫室－建筑与…程（2）】"},
+      // A twin keeps its own name and the outline's number; the parent's name is cut.
+      {twin, "需评审材料及设备的清单消耗量表", "", "需评审材料及设备的清单消耗量表【2#…－建筑与装饰工程（2）】"},
+      // The report once more: the cut name is taken, more of the parent's end makes it its own.
+      {twin, "需评审材料及设备的清单消耗量表", "", "需评审材料及设备的清单消耗量表【2…室－建筑与装饰工程（2）】"},
   };
   for (const TCase& c : cases) {
-    const std::string name = FNaming.GetSheetName(Row(c.doc, c.report), true, nullptr, c.label, titles[c.doc]);
+    const std::string name = FNaming.GetSheetName(Row(c.doc, c.report), true, nullptr, c.label);
     EXPECT_EQ(name, c.name);
     EXPECT_LE(platform::Utf8Length(name), 31u) << name;
   }
-  EXPECT_EQ(FNaming.GetSheetName(Row(twin, "综合单价分析表"), false, nullptr, "表-09", titles[twin]), "4综合单价分析表")
+  EXPECT_EQ(FNaming.GetSheetName(Row(twin, "综合单价分析表"), false, nullptr, "表-09"), "4综合单价分析表")
       << "without the project the document's number and the report name";
+}
+
+// A project of names as long as real ones: the construction project of 44 characters, single
+// projects of 23 whose units share names (building works of 24 characters, twins among them),
+// and two phases whose names differ only at their end. Every unit's sheets are told apart by
+// their names: the parent's name goes first, the unit's own name and «（2）» stay whole wherever
+// they fit beside the form, and a cut keeps what tells the document from every other.
+TEST_F(BatchNaming, LongNamesCutWhatTheDocumentsShare) {
+  const std::string building = "建筑与装饰工程（含室外总体、道路管网及绿化景观）";
+  AddDoc("四川省成都市高新区第一中学新校区及配套附属设施（含地下停车场、体育馆、学生公寓）建设项目", 0);
+  AddDoc("1号教学楼及连廊（含地下室人防工程、屋面光伏）", 1);
+  TDoc* building1 = AddDoc(building, 2);
+  TDoc* electrical1 = AddDoc("电气工程", 2);
+  TDoc* twin1 = AddDoc(building, 2);
+  AddDoc("2号教学楼及连廊（含地下室人防工程、屋面光伏）", 1);
+  TDoc* building2 = AddDoc(building, 2);
+  TDoc* electrical2 = AddDoc("电气工程", 2);
+  AddDoc("四川省成都市高新区第一中学新校区建设项目（一期）", 1);
+  TDoc* phase1 = AddDoc("给排水工程", 2);
+  AddDoc("四川省成都市高新区第一中学新校区建设项目（二期）", 1);
+  TDoc* phase2 = AddDoc("给排水工程", 2);
+  std::vector<TBatchRow> rows;
+  for (int32_t i = 0; i < FProject.Count(); ++i) rows.push_back(Row(FProject.DocByIndex(i), "x"));
+  FNaming.SetTitles(TBatchNaming::RowTitles(rows));
+  struct TCase {
+    TDoc* doc;
+    const char* label;
+    const char* name;
+  };
+  const TCase cases[] = {
+      // The parent's beginning tells the buildings apart; a building's own name, too long to
+      // stand beside it whole, is cut at its end.
+      {building1, "表-08", "表-08【1号教学楼及连…－建筑与装饰工程（含室外总体、道…】"},
+      {building2, "表-08", "表-08【2号教学楼及连…－建筑与装饰工程（含室外总体、道…】"},
+      {electrical1, "表-08", "表-08【1号教学楼及连廊（含地下室人防工程、屋…－电气工程】"},
+      {electrical2, "表-12-1", "表-12-1【2号教学楼及连廊（含地下室人防工程…－电气工程】"},
+      // The twin's number tells it apart: the parent goes.
+      {twin1, "表-08", "表-08【建筑与装饰工程（含室外总体、道路管网及绿化…（2）】"},
+      {twin1, "需评审材料及设备的清单消耗量表", "需评审材料及设备的清单消耗量表【建筑与装饰工程（含室…（2）】"},
+      // Phases differ at their end, which the cut keeps.
+      {phase1, "表-08", "表-08【四川省成都市高新区第一中学新校…一期）－给排水工程】"},
+      {phase2, "表-08", "表-08【四川省成都市高新区第一中学新校…二期）－给排水工程】"},
+      {phase2, "需评审材料及设备的清单消耗量表", "需评审材料及设备的清单消耗量表【四川省成…二期）－给排水工程】"},
+      // No cut ends on an opening bracket.
+      {building1, "需评审材料及设备的清单消耗量表", "需评审材料及设备的清单消耗量表【1号教…－建筑与装饰工程…】"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(FNaming.GetSheetName(Row(c.doc, "x"), true, nullptr, c.label), c.name);
+
+  // Every form of every unit: within 31 characters, each its own, the form whole, the own name
+  // whole wherever it fits beside the form (and the shortest cut of the parent, «1…－», where
+  // the parent tells it apart), and the twin's number.
+  FNaming.Clear();
+  FNaming.SetTitles(TBatchNaming::RowTitles(rows));
+  std::set<std::string> given;
+  for (const std::string label : {"表-08", "表-12-1", "评审材料设备消耗量表", "需评审材料及设备的清单消耗量表"})
+    for (TDoc* doc : {building1, electrical1, twin1, building2, electrical2, phase1, phase2}) {
+      const std::string name = FNaming.GetSheetName(Row(doc, "x"), true, nullptr, label);
+      const std::string number = doc == twin1 ? "（2）" : "";
+      EXPECT_LE(platform::Utf16UnitCount(name), 31u) << name;
+      EXPECT_TRUE(given.insert(name).second) << name;
+      EXPECT_TRUE(name.starts_with(label + "【") && name.ends_with(number + "】")) << name;
+      const size_t parent = doc == electrical1 || doc == electrical2 || doc == building1 || doc == building2 ? 3 : 0;
+      if (platform::Utf8Length(label + doc->Head.Name + number) + 2 + parent <= 31)
+        EXPECT_NE(name.find(doc->Head.Name + number + "】"), std::string::npos) << name;
+    }
+}
+
+// Names the workbook must take: letters that differ only in case in any script are one name to
+// it (full-width Latin, Greek), a character beyond U+FFFF counts twice, and the characters it
+// refuses go. Every name the run gives is added to a real workbook of each format, which refuses
+// a clash or a name too long, and read back with openpyxl and xlrd.
+TEST_F(BatchNaming, NamesTheWorkbookTakes) {
+  platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID,
+                                          TABULEX_LIBRARY_PATH};
+  ASSERT_TRUE(platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry));
+  AddDoc("工程", 0);
+  AddDoc("单项", 1);
+  const std::string rare = "\xF0\xA0\x80\x80";  // U+20000, two UTF-16 units
+  std::vector<TDoc*> docs{AddDoc("Ａ区工程", 2), AddDoc("ａ区工程", 2), AddDoc("ΣΥΝΟΨΗ工程", 2),
+                          AddDoc("σύνοψη工程", 2), AddDoc("συνοψη工程", 2),
+                          AddDoc(rare + "字楼二十四个字符的单位工程名称正好太长了一些" + rare, 2),
+                          AddDoc(rare + "字楼二十四个字符的单位工程名称正好太长了一些" + rare + "*", 2),
+                          AddDoc("名称: 含 [括号] 与/斜杠?", 2)};
+  std::vector<TBatchRow> rows;
+  for (TDoc* d : docs) rows.push_back(Row(d, "x"));
+  FNaming.SetTitles(TBatchNaming::RowTitles(rows));
+  std::vector<std::string> names;
+  for (TDoc* d : docs) {
+    names.push_back(FNaming.GetSheetName(Row(d, "x"), true, nullptr, "表-08"));
+    EXPECT_LE(platform::Utf16UnitCount(names.back()), 31u) << names.back();
+  }
+  EXPECT_EQ(names[0], "表-08【Ａ区工程】");
+  EXPECT_EQ(names[1], "表-08【ａ区工程】1") << "one name to the workbook: numbered";
+  EXPECT_EQ(names[2], "表-08【ΣΥΝΟΨΗ工程】");
+  EXPECT_EQ(names[3], "表-08【σύνοψη工程】") << "accents make letters of their own";
+  EXPECT_EQ(names[4], "表-08【συνοψη工程】1");
+  EXPECT_EQ(names[7], "表-08【名称含括号与斜杠】");
+  // 31 characters, 33 UTF-16 units: cut; a second name that differs only in a refused character
+  // keeps more of its end.
+  EXPECT_EQ(names[5], "表-08【" + rare + "字楼二十四个字符的单位工程名称正好太长了一些…】");
+  EXPECT_EQ(names[6], "表-08【" + rare + "字楼二十四个字符的单位工程名称正好太长了…" + rare + "】");
+
+  for (const std::string ext : {".xls", ".xlsx"}) {
+    const std::string file = FFolder / ("名称" + ext);
+    {
+      ComPtr<IExcelFile> xls = excel_server::CreateExcelFile(kNoTabulexClass);
+      VARIANT_BOOL ok = VARIANT_FALSE;
+      ASSERT_EQ(xls->put_SheetNames(0, "目录"), S_OK);
+      for (const std::string& name : names) EXPECT_EQ(xls->AddSheet(name, &ok), S_OK) << name;
+      excel_server::Save(*xls, file);
+    }
+    std::string out;
+    ASSERT_EQ(testing_support::RunPython(R"(
+import sys
+if sys.argv[1].endswith('.xls'):
+    import xlrd
+    names = xlrd.open_workbook(sys.argv[1]).sheet_names()
+else:
+    import openpyxl
+    names = openpyxl.load_workbook(sys.argv[1]).sheetnames
+sys.stdout.buffer.write('\n'.join(names[1:]).encode('utf-8'))
+)",
+                                         {file}, out),
+              0)
+        << out;
+    std::string want;
+    for (const std::string& name : names) want += (want.empty() ? "" : "\n") + name;
+    EXPECT_EQ(out, want) << ext;
+  }
 }
 
 TEST_F(BatchNaming, SanitizeFileNameCases) {
