@@ -387,6 +387,12 @@ std::string TBatchNaming::SanitizeFileName(std::string_view text) {
       out += c;
   }
   if (out.empty() || out == "." || out == "..") return "_";
+  if (out.size() > kMaxFileNameBytes) {
+    // Whole characters up to the room «…» leaves.
+    size_t keep = kMaxFileNameBytes - std::string_view("…").size();
+    while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80) --keep;
+    out = out.substr(0, keep) + "…";
+  }
   return out;
 }
 
@@ -421,8 +427,8 @@ std::string TBatchNaming::ReportFolder(const std::string& base, const TBatchRow&
     FHistDir = folder;
   }
   CheckInside(root, folder);
-  if (!fs::is_directory(folder) && !platform::ForceDirectories(folder))
-    throw Exception("不能创建文件夹" + folder);
+  if (const int error = platform::MakeFolder(folder))
+    throw Exception(WithSystemReason(kCannotMakeFolder + folder, error));
   return folder;
 }
 

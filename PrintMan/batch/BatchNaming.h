@@ -26,6 +26,11 @@ inline constexpr const char* kContentsSheetName = "目录";
 inline constexpr const char* kSheetNameMacro = "GetExcelSheetName1";
 // Raised when a name would leave the base folder.
 inline constexpr const char* kPathOutsideBase = "输出路径超出所选文件夹: ";
+// Raised, with the folder and the system's reason, when a folder of the output cannot be made.
+inline constexpr const char* kCannotMakeFolder = "无法创建目录 ";
+// The longest name of a folder or file the output gives, in bytes: the 255 a file system takes,
+// less room for a counter and an extension.
+inline constexpr size_t kMaxFileNameBytes = 240;
 
 // A document's title in the PDF outline by its parts: the parent's name where another document
 // shares the document's own name («1#实训楼»), the own name, and a twin's number where even
@@ -103,12 +108,14 @@ public:
   static std::string SheetLabelOf(const TPrintTableBase& table);
 
   // Blanks trimmed, \ / : * ? < > | replaced by their full-width forms, control characters
-  // dropped; "" , "." and ".." give "_".
+  // dropped; "" , "." and ".." give "_"; a name longer than kMaxFileNameBytes is cut to it
+  // between characters and ends in «…».
   static std::string SanitizeFileName(std::string_view text);
   // The folder of a row's workbook below `base` (created): the base itself for project
   // summaries (PrintTblType 2), else base/parent/document/, made unique with "-1", "-2"...
   // for a further document of the same names; the row's document keeps the folder it got.
-  // Raises kPathOutsideBase when the folder would lie outside `base`.
+  // Raises kPathOutsideBase when the folder would lie outside `base`, kCannotMakeFolder with the
+  // folder and the system's reason when it cannot be made.
   std::string ReportFolder(const std::string& base, const TBatchRow& row);
   // folder + the report name (without blanks, sanitised) + ".Xls", made unique in the run
   // with "_1", "_2"... Raises kPathOutsideBase when the file would leave the folder.

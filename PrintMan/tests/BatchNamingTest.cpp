@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "PrintMan/batch/BatchNaming.h"
@@ -333,6 +334,45 @@ TEST_F(BatchNaming, FoldersAndFilesOfPerReportMode) {
   EXPECT_EQ(FNaming.ReportFileName(f1, Row(unit1, "封面")), f1 + "封面_2.Xls");
   EXPECT_EQ(FNaming.ReportFileName(f1, Row(unit1, "工程 概况")), f1 + "工程概况.Xls");
   EXPECT_EQ(FNaming.ReportFileName(f1, Row(unit1, "表1.1")), f1 + "表1.1.Xls");
+}
+
+// Names as long as real ones make folders the file system takes: a project name of 100
+// characters (300 bytes, more than a file system takes for a name) is cut between characters and
+// marked «…»; two documents whose names differ only past the cut still get folders of their own.
+// A folder that cannot be made says why, in the program's words.
+TEST_F(BatchNaming, LongNamesMakeFoldersTheFileSystemTakes) {
+  std::string hundred;
+  for (int i = 0; i < 10; ++i) hundred += "某职业技术学院新校区一";
+  TDoc* project = AddDoc(hundred + "（一期）", 0);
+  TDoc* single = AddDoc("1#实训楼及连廊（含地下室人防工程、屋面光伏发电系统及室外消防水池）", 1);
+  AddDoc(hundred + "（二期）", 0);
+  TDoc* other = AddDoc("1#实训楼及连廊（含地下室人防工程、屋面光伏发电系统及室外消防水池）", 1);
+  const std::string base = FFolder.Path() + "/";
+  const std::string cut = TBatchNaming::SanitizeFileName(project->Head.Name);
+  EXPECT_EQ(cut, hundred.substr(0, 79 * 3) + "…") << "79 characters and «…»";
+  EXPECT_LE(cut.size(), kMaxFileNameBytes);
+  const std::string first = FNaming.ReportFolder(base, Row(single, "表-03", 8));
+  EXPECT_EQ(first, base + cut + "/" + single->Head.Name + "/");
+  EXPECT_TRUE(fs::is_directory(first));
+  EXPECT_EQ(FNaming.ReportFolder(base, Row(other, "表-03", 8)), base + cut + "/" + other->Head.Name + "-1/");
+  const std::string file = FNaming.ReportFileName(first, Row(single, hundred));
+  EXPECT_EQ(file, first + cut + ".Xls");
+  EXPECT_EQ(FNaming.ReportFileName(first, Row(single, hundred)), first + cut + "_1.Xls");
+  for (const std::string& name : {file, first + cut + "_1.Xls"}) {
+    std::ofstream(name) << "x";
+    EXPECT_TRUE(fs::is_regular_file(name)) << name;
+  }
+
+  // A file where the folder must go.
+  AddDoc("单项", 1);
+  std::ofstream(base + "单项") << "x";
+  try {
+    FNaming.ReportFolder(base, Row(AddDoc("单位", 2), "表-08"));
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().starts_with(std::string(kCannotMakeFolder) + base + "单项/单位")) << e.Message();
+    EXPECT_TRUE(e.Message().ends_with("）")) << "the system's reason: " << e.Message();
+  }
 }
 
 TEST_F(BatchNaming, HostileNamesStayInsideTheBaseFolder) {

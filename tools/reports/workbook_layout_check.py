@@ -18,9 +18,13 @@ for .xlsx, with their cell formats) and checks what a user sees of long names an
   as wide, lines 1.25 times the size apart as a spreadsheet sets 宋体).
 
 The sheets are matched to their documents and reports by the PDF's outline, as
-report_set_check.py does.
+report_set_check.py does. With --per-report the workbooks are those of the export of one file per
+report below FOLDER: each document's in a folder of its own (its parent's name and its own, a
+second of the same names with «-1»), each with the one sheet named by its report, checked as
+above.
 
     workbook_layout_check.py BID_FILE PDF WORKBOOK...
+    workbook_layout_check.py --per-report BID_FILE PDF FOLDER
 
 Prints one line per failed check and a summary; exits 1 when a check failed.
 """
@@ -173,8 +177,81 @@ def texts_printed(doc, report, code):
     return out
 
 
+def check_sheet(where, cells, doc, report, code, head):
+    """A report's sheet: its head names the document whole, no text is cut, and the file's texts
+    the form prints stand whole."""
+    named = [c.text for c in cells if c.text.startswith("工程名称：")]
+    if named:
+        checked["heads"] += 1
+        sets.check(all(sets.squeeze(t[len("工程名称："):]) == sets.squeeze(head) for t in named),
+                   "%s: 工程名称：%s, expected %s" % (where, named, head))
+    check_cells(where, cells)
+    # The sheet's texts in order; 总说明's without the head and foot each page repeats, so that a
+    # paragraph going on over a page reads on.
+    repeated = set()
+    if report == "总说明":
+        repeated = {c.text for c in cells if sum(d.text == c.text for d in cells) > 1}
+    held = sets.squeeze("".join(c.text for c in sorted(cells, key=lambda c: (c.row, c.col)) if c.text not in repeated))
+    for text in texts_printed(doc, report, code):
+        checked["texts"] += 1
+        sets.check(text in held, "%s: «%s» whole" % (where, text[:40]))
+
+
+def file_name(text):
+    """A name as a folder or file name of the export: blanks trimmed, \\ / : * ? < > | full-width,
+    and a name of more than 240 bytes cut between characters and marked «…»."""
+    wide = {"\\": "＼", "/": "／", ":": "：", "*": "＊", "?": "？", "<": "＜", ">": "＞", "|": "｜"}
+    name = "".join(wide.get(ch, ch) for ch in text.strip() if ch >= " " and ch != "\x7f") or "_"
+    while len(name.encode("utf-8")) > 240:
+        name = name[:-2] + "…" if name.endswith("…") else name[:-1] + "…"
+    return name
+
+
+def report_folders(pairs):
+    """The folder (relative, with «/») each document's workbooks of the one-file-per-report export
+    go to: the project's the chosen folder itself, another's named by its parent's name and its
+    own, the second of the same names with «-1», the third «-2»."""
+    folders, given = {}, {}
+    for doc, parent in pairs:
+        if parent is None:
+            folders[id(doc)] = ""
+            continue
+        folder = file_name(parent.name) + "/" + file_name(doc.name)
+        n = given.get(folder, 0)
+        given[folder] = n + 1
+        folders[id(doc)] = folder + ("-%d" % n if n else "")
+    return folders
+
+
+def check_merged(book, reports, parts, heads, code):
+    """A workbook of all reports: the contents sheet, then a sheet per report, named as it must."""
+    sheets = xls_cells(book) if book.lower().endswith(".xls") else xlsx_cells(book)
+    base = os.path.basename(book)
+    sets.check(sheets and sheets[0][0] == "目录", base + ": the contents sheet first")
+    sheets = sheets[1:]
+    sets.check(len(sheets) == len(reports), "%s: %d report sheets for %d reports" % (base, len(sheets), len(reports)))
+    sets.check_whole_sheet_names(book, [name for name, _ in sheets],
+                                 [(sets.sheet_label(report, code), parts[id(doc)]) for doc, report in reports],
+                                 list(parts.values()))
+    for (name, cells), (doc, report) in zip(sheets, reports):
+        check_sheet("%s %s" % (base, name), cells, doc, report, code, heads[id(doc)])
+
+
+def check_per_report(folder, reports, folders, heads, code):
+    """The workbooks of one file per report below `folder`: each document's in a folder of its
+    own, each with the one sheet named by its report."""
+    for doc, report in reports:
+        book = os.path.join(folder, folders[id(doc)], file_name("".join(report.split())) + ".Xls")
+        if not sets.check(os.path.isfile(book), "%s: no workbook" % book):
+            continue
+        sheets = xls_cells(book)
+        sets.check([name for name, _ in sheets] == [report], "%s: the sheets %s" % (book, [n for n, _ in sheets]))
+        check_sheet(os.path.relpath(book, folder), sheets[0][1], doc, report, code, heads[id(doc)])
+
+
 def main():
-    bid, pdf, books = sys.argv[1], sys.argv[2], sys.argv[3:]
+    per_report = sys.argv[1] == "--per-report"
+    bid, pdf, *books = sys.argv[2:] if per_report else sys.argv[1:]
     project = sets.read_bid(bid)
     code = sets.data_type(project)
     outline, _, _ = sets.read_pdf(pdf)
@@ -185,33 +262,10 @@ def main():
     heads = sets.head_names(project, sets.outline_titles(pairs, marks_only=True))
     reports = [(by_title[title], report) for title, kids in outline for report, _ in kids]
     for book in books:
-        sheets = xls_cells(book) if book.lower().endswith(".xls") else xlsx_cells(book)
-        base = os.path.basename(book)
-        sets.check(sheets and sheets[0][0] == "目录", base + ": the contents sheet first")
-        sheets = sheets[1:]
-        sets.check(len(sheets) == len(reports),
-                   "%s: %d report sheets for %d reports" % (base, len(sheets), len(reports)))
-        sets.check_whole_sheet_names(book, [name for name, _ in sheets],
-                                     [(sets.sheet_label(report, code), parts[id(doc)]) for doc, report in reports],
-                                     list(parts.values()))
-        for (name, cells), (doc, report) in zip(sheets, reports):
-            where = "%s %s" % (base, name)
-            named = [c.text for c in cells if c.text.startswith("工程名称：")]
-            if named:
-                checked["heads"] += 1
-                sets.check(all(sets.squeeze(t[len("工程名称："):]) == sets.squeeze(heads[id(doc)]) for t in named),
-                           "%s: 工程名称：%s, expected %s" % (where, named, heads[id(doc)]))
-            check_cells(where, cells)
-            # The sheet's texts in order; 总说明's without the head and foot each page repeats, so
-            # that a paragraph going on over a page reads on.
-            repeated = set()
-            if report == "总说明":
-                repeated = {c.text for c in cells if sum(d.text == c.text for d in cells) > 1}
-            held = sets.squeeze("".join(c.text for c in sorted(cells, key=lambda c: (c.row, c.col))
-                                        if c.text not in repeated))
-            for text in texts_printed(doc, report, code):
-                checked["texts"] += 1
-                sets.check(text in held, "%s: «%s» whole" % (where, text[:40]))
+        if per_report:
+            check_per_report(book, reports, report_folders(pairs), heads, code)
+        else:
+            check_merged(book, reports, parts, heads, code)
     print("workbooks: %d sheets, %d text cells, %d of them wrapped in %d lines, %d heads, %d texts of the file" %
           (len(reports) * len(books), checked["cells"], checked["wrapped"], checked["lines"], checked["heads"],
            checked["texts"]))
