@@ -53,6 +53,8 @@ void TBatchNaming::Clear() {
   FSheetNames.clear();
   FSheetKeys.clear();
   FTitles.clear();
+  FRivals.clear();
+  FCuts.clear();
   FDirNames.clear();
   FFileNames.clear();
   FHistDoc = nullptr;
@@ -74,7 +76,7 @@ std::string TBatchNaming::MakeSheetNameUnique(std::string_view name) const {
   excel_server::TSheetNameRules rules;
   rules.RemoveBlanks = true;
   rules.CounterSuffix = true;
-  return excel_server::CleanSheetName(name, FSheetNames, rules);
+  return excel_server::CleanSheetName(name, [this](std::string_view taken) { return SheetNameTaken(taken); }, rules);
 }
 
 bool TBatchNaming::SheetNameTaken(std::string_view name) const {
@@ -189,15 +191,105 @@ bool IsOpeningBracket(const std::string& c) { return c == "（" || c == "【" ||
 
 void TBatchNaming::SetTitles(TDocTitles titles) {
   FTitles.clear();
+  FRivals.clear();
+  FCuts.clear();
   for (const auto& [doc, title] : titles) {
     const TChars number = SheetNameChars(title.Number);
     FTitles[doc] = {SheetNameChars(title.Parent), SheetNameChars(title.Name), Joined(number, 0, number.size())};
   }
 }
 
+namespace {
+
+// The cuts of `chars` within `units` (its beginning and end around «…»): as much of the
+// beginning as fits beside each length of the end, from none of the end up; down to none of the
+// beginning where `headless`, else at least one character. A cut never ends its beginning on an
+// opening bracket.
+std::vector<TBatchNaming::TShown> CutsWithin(const TChars& chars, size_t units, bool headless) {
+  std::vector<TBatchNaming::TShown> cuts;
+  for (size_t tail = 0; tail + 1 < chars.size(); ++tail) {
+    const size_t tailUnits = Units(chars, chars.size() - tail, chars.size());
+    if (tailUnits + (headless ? 1 : 2) > units) break;
+    size_t keep = 0, used = tailUnits + 1;
+    while (keep + tail < chars.size() && used + Units(chars, keep, keep + 1) <= units) {
+      used += Units(chars, keep, keep + 1);
+      ++keep;
+    }
+    while (keep > 1 && IsOpeningBracket(chars[keep - 1])) --keep;
+    if ((keep == 0 && (!headless || tail == 0)) || keep + tail >= chars.size()) continue;
+    cuts.push_back({TBatchNaming::TShown::Cut, keep, tail});
+  }
+  return cuts;
+}
+
+size_t Width(const TChars& chars, TBatchNaming::TShown s) {
+  if (s.Kind == TBatchNaming::TShown::None) return 0;
+  if (s.Kind == TBatchNaming::TShown::All) return Units(chars, 0, chars.size());
+  return Units(chars, 0, s.Head) + 1 + Units(chars, chars.size() - s.Tail, chars.size());
+}
+
+std::string Shown(const TChars& chars, TBatchNaming::TShown s) {
+  if (s.Kind == TBatchNaming::TShown::None) return {};
+  if (s.Kind == TBatchNaming::TShown::All) return Joined(chars, 0, chars.size());
+  return Joined(chars, 0, s.Head) + "…" + Joined(chars, chars.size() - s.Tail, chars.size());
+}
+
+}  // namespace
+
+// The ways to show a title in `room`, in the order they are tried: whole; the parent's name
+// cut (its beginning kept, then more and more of its end, down to its end alone), the own name
+// whole; the parent left out; only then the own name cut, its beginning kept and more and more
+// of its end, alone where it does not fit whole, and beside each cut of the parent's name in a
+// third of the room where the two do not fit. A twin's number stays whole in every one.
+std::vector<TBatchNaming::TCut> TBatchNaming::CutsOf(const TTitleChars& title, size_t room) {
+  const TChars &parent = title.Parent, &own = title.Name;
+  const TShown all{TShown::All}, none{TShown::None};
+  const size_t ownUnits = Width(own, all) + platform::Utf16UnitCount(title.Number);
+  std::vector<TCut> cuts;
+  auto add = [&](TShown p, TShown n) {
+    const std::string joint = p.Kind == TShown::None ? "" : "－";
+    cuts.push_back({p, n, Shown(parent, p) + joint + Shown(own, n) + title.Number});
+  };
+  if (parent.empty()) {
+    if (ownUnits <= room) add(none, all);
+  } else {
+    if (Width(parent, all) + 1 + ownUnits <= room) add(all, all);
+    if (ownUnits + 3 <= room)
+      for (TShown p : CutsWithin(parent, room - ownUnits - 1, true)) add(p, all);
+    if (ownUnits <= room) add(none, all);
+  }
+  std::vector<TShown> parents;
+  if (ownUnits > room) parents.push_back(none);
+  if (!parent.empty() && ownUnits + 3 > room) {
+    const size_t share = room / 3;
+    if (Width(parent, all) <= share) parents.push_back(all);
+    else
+      for (TShown p : CutsWithin(parent, share, true)) parents.push_back(p);
+  }
+  for (TShown p : parents) {
+    const size_t taken = Width(parent, p) + (p.Kind == TShown::None ? 0 : 1) + ownUnits - Width(own, all);
+    if (taken + 2 <= room)
+      for (TShown n : CutsWithin(own, room - taken, false)) add(p, n);
+  }
+  return cuts;
+}
+
+// The documents whose titles a name of `doc` could read as: every name shows the own name's
+// first character (or all of it) and the twin's number, so only titles that share both.
+const std::vector<const TBatchNaming::TTitleChars*>& TBatchNaming::RivalsOf(const TDoc* doc) {
+  auto [rivals, first] = FRivals.try_emplace(doc);
+  if (first) {
+    const TTitleChars& mine = FTitles.at(doc);
+    for (const auto& [other, theirs] : FTitles)
+      if (other != doc && theirs.Number == mine.Number && !theirs.Name.empty() && theirs.Name[0] == mine.Name[0])
+        rivals->second.push_back(&theirs);
+  }
+  return rivals->second;
+}
+
 // A name shown cut reads as every text that begins with its head and ends with its tail and is
 // longer than both; shown whole, only as itself; left out, as anything.
-bool TBatchNaming::OthersRead(const TDoc* doc, const TTitleChars& title, TShown parent, TShown name) const {
+bool TBatchNaming::OthersRead(const TDoc* doc, const TTitleChars& title, const TCut& cut) {
   auto reads = [](TShown shown, const TChars& mine, const TChars& theirs) {
     switch (shown.Kind) {
       case TShown::None: return true;
@@ -209,103 +301,42 @@ bool TBatchNaming::OthersRead(const TDoc* doc, const TTitleChars& title, TShown 
     }
     return true;
   };
-  for (const auto& [other, theirs] : FTitles) {
-    if (other == doc || theirs.Number != title.Number || !reads(name, title.Name, theirs.Name)) continue;
-    if (parent.Kind == TShown::None || (!theirs.Parent.empty() && reads(parent, title.Parent, theirs.Parent)))
-      return true;
+  for (const TTitleChars* theirs : RivalsOf(doc)) {
+    if (!reads(cut.Name, title.Name, theirs->Name)) continue;
+    const bool parentRead = !theirs->Parent.empty() && reads(cut.Parent, title.Parent, theirs->Parent);
+    if (cut.Parent.Kind == TShown::None || parentRead) return true;
   }
   return false;
 }
 
-// The label and the title, "表-08【1#实训楼－建筑与装饰工程】". A title too long for the room the
-// label leaves is cut where the documents' sheets share most: first the parent's name (its
-// beginning kept, then more and more of its end), then it is left out; only then the own name,
-// its beginning kept and more and more of its end, without the parent and then beside the
-// parent's beginning in a third of the room. The label and a twin's number stay whole, and no
-// cut ends on an opening bracket. The first of these names that is no other sheet's and that no other
-// document's title reads as is taken; failing that the first that is no other sheet's, or else
-// the first of all (which the caller numbers). Only a label too long for any title gives the display
-// name.
-std::string TBatchNaming::LabelledName(const TBatchRow& row, const std::string& form) const {
+// The label and the title, "表-08【1#实训楼－建筑与装饰工程】", whole or cut as CutsOf tries it:
+// the first that is no other sheet's and that no other document's title reads as is taken;
+// failing that the first that is no other sheet's, or else the first of all (which the caller
+// numbers). Only a label too long for any title gives the display name.
+std::string TBatchNaming::LabelledName(const TBatchRow& row, const std::string& form) {
   const TTitleChars& title = FTitles.at(row.Doc);
   const TChars label = SheetNameChars(form);
-  const TChars &parent = title.Parent, &own = title.Name;
   const size_t labelUnits = Units(label, 0, label.size());
   const size_t room = labelUnits + 2 < kMaxSheetNameChars ? kMaxSheetNameChars - labelUnits - 2 : 0;
-  const size_t number = platform::Utf16UnitCount(title.Number);
-  if (own.empty() || room < number + 2) return ReportDisplayName(row, true);
-
+  if (title.Name.empty() || room < platform::Utf16UnitCount(title.Number) + 2)
+    return ReportDisplayName(row, true);
+  auto [found, first] = FCuts.try_emplace({row.Doc, room});
+  TCuts& cuts = found->second;
+  if (first) {
+    cuts.Cuts = CutsOf(title, room);
+    cuts.Distinct.assign(cuts.Cuts.size(), -1);
+  }
   const std::string head = Joined(label, 0, label.size()) + "【";
-  auto shown = [](const TChars& chars, TShown s) {
-    if (s.Kind == TShown::None) return std::string();
-    if (s.Kind == TShown::All) return Joined(chars, 0, chars.size());
-    return Joined(chars, 0, s.Head) + "…" + Joined(chars, chars.size() - s.Tail, chars.size());
-  };
-  auto width = [](const TChars& chars, TShown s) -> size_t {
-    if (s.Kind == TShown::None) return 0;
-    if (s.Kind == TShown::All) return Units(chars, 0, chars.size());
-    return Units(chars, 0, s.Head) + 1 + Units(chars, chars.size() - s.Tail, chars.size());
-  };
-  std::string firstName, firstFree;
-  // Tries a name: true when it is taken for good.
-  auto tryName = [&](TShown p, TShown n) {
-    std::string name =
-        head + shown(parent, p) + (p.Kind == TShown::None ? "" : "－") + shown(own, n) + title.Number + "】";
-    if (firstName.empty()) firstName = name;
-    if (SheetNameTaken(name)) return false;
-    if (!OthersRead(row.Doc, title, p, n)) {
-      firstFree = std::move(name);
-      return true;
-    }
+  std::string firstFree;
+  for (size_t k = 0; k < cuts.Cuts.size(); ++k) {
+    std::string name = head + cuts.Cuts[k].Text + "】";
+    if (SheetNameTaken(name)) continue;
+    if (cuts.Distinct[k] < 0) cuts.Distinct[k] = OthersRead(row.Doc, title, cuts.Cuts[k]) ? 0 : 1;
+    if (cuts.Distinct[k] == 1) return name;
     if (firstFree.empty()) firstFree = std::move(name);
-    return false;
-  };
-  // The cuts of `chars` within `units`: its beginning as long as fits beside each length of its
-  // end, from none up; false when one was taken for good.
-  auto cuts = [&](const TChars& chars, size_t units, const std::function<bool(TShown)>& use) {
-    for (size_t tail = 0; tail + 1 < chars.size(); ++tail) {
-      const size_t tailUnits = Units(chars, chars.size() - tail, chars.size());
-      if (tailUnits + 2 > units) break;
-      size_t keep = 0, used = tailUnits + 1;
-      while (keep + tail < chars.size() && used + Units(chars, keep, keep + 1) <= units) {
-        used += Units(chars, keep, keep + 1);
-        ++keep;
-      }
-      while (keep > 1 && IsOpeningBracket(chars[keep - 1])) --keep;
-      if (keep == 0 || keep + tail >= chars.size()) continue;
-      if (use({TShown::Cut, keep, tail})) return true;
-    }
-    return false;
-  };
-  const TShown all{TShown::All}, none{TShown::None};
-  const size_t ownUnits = width(own, all) + number;
-  if (parent.empty()) {
-    if (ownUnits <= room && tryName(none, all)) return firstFree;
-  } else {
-    if (width(parent, all) + 1 + ownUnits <= room && tryName(all, all)) return firstFree;
-    if (ownUnits + 3 <= room && cuts(parent, room - ownUnits - 1, [&](TShown p) { return tryName(p, all); }))
-      return firstFree;
-    if (ownUnits <= room && tryName(none, all)) return firstFree;
   }
-  // The own name cut: alone where it does not fit, beside the parent's beginning where the two
-  // do not fit whole.
-  std::vector<TShown> parents;
-  if (ownUnits > room) parents.push_back(none);
-  if (!parent.empty() && ownUnits + 3 > room) {
-    const size_t share = room / 3;
-    if (width(parent, all) <= share)
-      parents.push_back(all);
-    else
-      cuts(parent, share, [&](TShown p) {
-        parents.push_back(p);
-        return true;
-      });
-  }
-  for (const TShown& p : parents) {
-    const size_t taken = width(parent, p) + (p.Kind == TShown::None ? 0 : 1) + number;
-    if (taken + 2 <= room && cuts(own, room - taken, [&](TShown n) { return tryName(p, n); })) return firstFree;
-  }
-  return firstFree.empty() ? firstName : firstFree;
+  if (!firstFree.empty() || cuts.Cuts.empty()) return firstFree.empty() ? ReportDisplayName(row, true) : firstFree;
+  return head + cuts.Cuts[0].Text + "】";
 }
 
 TDocTitles TBatchNaming::ProjectTitles(const std::vector<const TDoc*>& docs) {

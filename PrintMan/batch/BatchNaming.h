@@ -125,26 +125,42 @@ public:
   const std::vector<std::string>& DirNames() const noexcept { return FDirNames; }
   const std::vector<std::string>& FileNames() const noexcept { return FFileNames; }
 
+  // How much of a title part a sheet name shows.
+  struct TShown {
+    enum TKind { All, Cut, None } Kind = All;
+    size_t Head = 0, Tail = 0;  // of Cut: the first and last characters kept around «…»
+  };
+
 private:
   // A title's parts as a sheet name keeps them, one UTF-8 character an element.
   struct TTitleChars {
     std::vector<std::string> Parent, Name;
     std::string Number;
   };
-  // How much of a title part a name shows.
-  struct TShown {
-    enum TKind { All, Cut, None } Kind = All;
-    size_t Head = 0, Tail = 0;  // of Cut: the first and last characters kept around «…»
+  // A way to show a title: its parent's name and own name as shown, and the text they make.
+  struct TCut {
+    TShown Parent, Name;
+    std::string Text;
   };
-  std::string LabelledName(const TBatchRow& row, const std::string& form) const;
-  // True when another document's title reads as `parent` and `name` of `title` show it.
-  bool OthersRead(const TDoc* doc, const TTitleChars& title, TShown parent, TShown name) const;
+  // The ways to show a document's title in a room, and whether each tells the document from
+  // every other (-1 not yet known).
+  struct TCuts {
+    std::vector<TCut> Cuts;
+    std::vector<int8_t> Distinct;
+  };
+  std::string LabelledName(const TBatchRow& row, const std::string& form);
+  static std::vector<TCut> CutsOf(const TTitleChars& title, size_t room);
+  const std::vector<const TTitleChars*>& RivalsOf(const TDoc* doc);
+  // True when another document's title reads as `cut` shows `title`.
+  bool OthersRead(const TDoc* doc, const TTitleChars& title, const TCut& cut);
   bool SheetNameTaken(std::string_view name) const;
   void AddSheetName(std::string name);
 
   std::vector<std::string> FSheetNames;
   std::unordered_set<std::string> FSheetKeys;  // the sheet names in upper case, as the workbook compares
   std::map<const TDoc*, TTitleChars> FTitles;
+  std::map<const TDoc*, std::vector<const TTitleChars*>> FRivals;  // RivalsOf, made for the first sheet
+  std::map<std::pair<const TDoc*, size_t>, TCuts> FCuts;           // by document and room
   std::vector<std::string> FDirNames;
   std::vector<std::string> FFileNames;
   const TDoc* FHistDoc = nullptr;

@@ -135,13 +135,25 @@ std::string CleanSheetName(std::string_view name, const std::vector<std::string>
 // used name (ignoring case in every script, as the workbook compares) then gets a counter; the
 // loop checks every candidate, so the answer is never a name already given.
 std::string CleanSheetName(std::string_view name, const std::vector<std::string>& used, const TSheetNameRules& rules) {
+  return CleanSheetName(
+      name,
+      [&](std::string_view candidate) {
+        for (const std::string& u : used)
+          if (platform::SameTextIgnoreCase(u, candidate)) return true;
+        return false;
+      },
+      rules);
+}
+
+std::string CleanSheetName(std::string_view name, const std::function<bool(std::string_view)>& taken,
+                           const TSheetNameRules& rules) {
   const char32_t lowest = rules.RemoveBlanks ? 0x21 : 0x20;
   std::string clean;
   for (size_t i = 0; i < name.size();) {
     const size_t at = i;
     const char32_t c = platform::NextCodePoint(name, i);
-    if (c < lowest || c == 0x7F || c > 0x10FFFF || std::u32string_view(U":\\/?*[]").find(c) != std::u32string_view::npos)
-      continue;
+    const bool refused = std::u32string_view(U":\\/?*[]").find(c) != std::u32string_view::npos;
+    if (c < lowest || c == 0x7F || c > 0x10FFFF || refused) continue;
     clean.append(name.substr(at, i - at));
   }
   if (clean.empty()) clean = "Sheet";
@@ -153,11 +165,6 @@ std::string CleanSheetName(std::string_view name, const std::vector<std::string>
             std::string(tail);
   }
   clean = HeadUnits(clean, kMaxSheetNameChars);
-  auto taken = [&](std::string_view candidate) {
-    for (const std::string& u : used)
-      if (platform::SameTextIgnoreCase(u, candidate)) return true;
-    return false;
-  };
   if (!taken(clean)) return clean;
   for (int n = rules.CounterSuffix ? 1 : 2;; ++n) {
     std::string suffix = rules.CounterSuffix ? std::to_string(n) : " (" + std::to_string(n) + ")";
