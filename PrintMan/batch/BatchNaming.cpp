@@ -69,7 +69,7 @@ std::string TBatchNaming::SanitizeSheetName(std::string_view text, int32_t right
   excel_server::TSheetNameRules rules;
   rules.RemoveBlanks = true;
   rules.RightLen = rightLen;
-  return excel_server::CleanSheetName(text, {}, rules);
+  return excel_server::CleanSheetName(text, std::vector<std::string>{}, rules);
 }
 
 std::string TBatchNaming::MakeSheetNameUnique(std::string_view name) const {

@@ -13,6 +13,7 @@
 #include "platform/com/ComRegistry.h"
 #include "platform/objects/Guid.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/UnicodeCase.h"
 #include "print/devices/ExcelServer.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestBindings.h"
@@ -238,6 +239,67 @@ TEST_F(BatchNaming, LongNamesCutWhatTheDocumentsShare) {
       if (platform::Utf8Length(label + doc->Head.Name + number) + 2 + parent <= 31)
         EXPECT_NE(name.find(doc->Head.Name + number + "】"), std::string::npos) << name;
     }
+}
+
+// A title `shown` in a sheet name reads as: every text that begins with what stands before its
+// first «…», ends with what stands after its last and holds what stands between in that order,
+// each «…» standing for one character or more.
+bool ReadsAs(const std::string& shown, const std::string& title) {
+  std::vector<std::string> pieces;
+  for (size_t from = 0;;) {
+    const size_t cut = shown.find("…", from);
+    pieces.push_back(shown.substr(from, cut == std::string::npos ? cut : cut - from));
+    if (cut == std::string::npos) break;
+    from = cut + std::string("…").size();
+  }
+  if (pieces.size() == 1) return shown == title;
+  if (!title.starts_with(pieces.front())) return false;
+  size_t at = pieces.front().size();
+  for (size_t k = 1; k + 1 < pieces.size(); ++k) {
+    const size_t found = title.find(pieces[k], at + 1);
+    if (found == std::string::npos) return false;
+    at = found + pieces[k].size();
+  }
+  return title.size() > at + pieces.back().size() && title.ends_with(pieces.back());
+}
+
+// A project of 150 single projects, each with the same four unit projects of long names (one a
+// twin): every sheet of every document, under forms of every length, is within 31 UTF-16 units,
+// its own ignoring case, without a character the workbook refuses, and reads as its document's
+// title and as no other's: the twin's number, shown whole, tells twins apart; a name without the
+// parent's reads as every title of that own name.
+TEST_F(BatchNaming, HundredsOfUnitsOfOneNameAreToldApartByTheirSingleProjects) {
+  AddDoc("四川省成都市高新区第一中学新校区及配套附属设施（含地下停车场、体育馆、学生公寓）建设项目", 0);
+  const std::string building = "建筑与装饰工程（含室外总体、道路管网及绿化景观）";
+  for (int s = 1; s <= 150; ++s) {
+    AddDoc(std::to_string(s) + "号教学楼及连廊（含地下室人防工程、屋面光伏）", 1);
+    for (const std::string& unit : {building, std::string("电气工程（含照明、动力配电、防雷接地及弱电系统预埋管线工程）"),
+                                     std::string("给排水工程"), building})
+      AddDoc(unit, 2);
+  }
+  std::vector<TBatchRow> rows;
+  for (int32_t i = 0; i < FProject.Count(); ++i) rows.push_back(Row(FProject.DocByIndex(i), "x"));
+  const TDocTitles titles = TBatchNaming::RowTitles(rows);
+  FNaming.SetTitles(titles);
+  std::set<std::string> given;
+  for (const std::string label : {"表-08", "表-12-1", "人材机汇总表", "主要材料设备一览表", "评审材料设备消耗量表"})
+    for (const TBatchRow& row : rows) {
+      const std::string name = FNaming.GetSheetName(row, true, nullptr, label);
+      const TDocTitle& mine = titles.at(row.Doc);
+      EXPECT_LE(platform::Utf16UnitCount(name), 31u) << name;
+      EXPECT_TRUE(given.insert(platform::UpperText(name)).second) << name;
+      EXPECT_EQ(name.find_first_of(":\\/?*[] "), std::string::npos) << name;
+      ASSERT_TRUE(name.starts_with(label + "【") && name.ends_with(mine.Number + "】")) << name;
+      const std::string shown =
+          name.substr(label.size() + 3, name.size() - label.size() - 6 - mine.Number.size());
+      const bool withParent = shown.find("－") != std::string::npos;
+      auto text = [&](const TDocTitle& t) { return withParent ? t.Parent + "－" + t.Name : t.Name; };
+      EXPECT_TRUE(ReadsAs(shown, text(mine))) << name;
+      for (const auto& [doc, theirs] : titles)
+        if (doc != row.Doc && theirs.Number == mine.Number)
+          ASSERT_FALSE(ReadsAs(shown, text(theirs))) << name << " reads as " << theirs.Text();
+    }
+  EXPECT_EQ(given.size(), 5 * rows.size());
 }
 
 // Names the workbook must take: letters that differ only in case in any script are one name to
