@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "platform/files/AppPaths.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/UnicodeCase.h"
 #include "print/devices/ExcelServer.h"
 #include "sheetserver/ExcelFileIntf.h"
 
@@ -49,6 +51,10 @@ std::string WithoutTrailingSlash(std::string text) {
 
 void TBatchNaming::Clear() {
   FSheetNames.clear();
+  FSheetKeys.clear();
+  FTitles.clear();
+  FRivals.clear();
+  FCuts.clear();
   FDirNames.clear();
   FFileNames.clear();
   FHistDoc = nullptr;
@@ -57,18 +63,29 @@ void TBatchNaming::Clear() {
 
 // -- Sheets -----------------------------------------------------------------------------------
 
+std::string TDocTitle::Text() const { return (Parent.empty() ? Name : Parent + "－" + Name) + Number; }
+
 std::string TBatchNaming::SanitizeSheetName(std::string_view text, int32_t rightLen) {
   excel_server::TSheetNameRules rules;
   rules.RemoveBlanks = true;
   rules.RightLen = rightLen;
-  return excel_server::CleanSheetName(text, {}, rules);
+  return excel_server::CleanSheetName(text, std::vector<std::string>{}, rules);
 }
 
 std::string TBatchNaming::MakeSheetNameUnique(std::string_view name) const {
   excel_server::TSheetNameRules rules;
   rules.RemoveBlanks = true;
   rules.CounterSuffix = true;
-  return excel_server::CleanSheetName(name, FSheetNames, rules);
+  return excel_server::CleanSheetName(name, [this](std::string_view taken) { return SheetNameTaken(taken); }, rules);
+}
+
+bool TBatchNaming::SheetNameTaken(std::string_view name) const {
+  return FSheetKeys.count(platform::UpperText(name)) > 0;
+}
+
+void TBatchNaming::AddSheetName(std::string name) {
+  FSheetKeys.insert(platform::UpperText(name));
+  FSheetNames.push_back(std::move(name));
 }
 
 const TDoc* TBatchNaming::ParentDoc(const TDoc* doc) {
@@ -84,17 +101,16 @@ std::string TBatchNaming::ParentDocName(const TDoc* doc) {
   return parent ? parent->Head.Name : std::string();
 }
 
-std::map<const TDoc*, std::string> TBatchNaming::OutlineTitles(const std::vector<const TDoc*>& docs) {
+TDocTitles TBatchNaming::OutlineTitles(const std::vector<const TDoc*>& docs) {
   auto nameOf = [](const TDoc* d) { return d ? d->Head.Name : std::string(); };
   std::map<std::string, int32_t> named;
   for (const TDoc* d : docs) ++named[nameOf(d)];
-  std::map<const TDoc*, std::string> titles;
+  TDocTitles titles;
   std::map<std::string, int32_t> given;
   for (const TDoc* d : docs) {
-    std::string title = nameOf(d);
-    if (named[title] > 1)
-      if (const std::string parent = ParentDocName(d); !parent.empty()) title = parent + "－" + title;
-    if (const int32_t n = ++given[title]; n > 1) title += "（" + std::to_string(n) + "）";
+    TDocTitle title{{}, nameOf(d), {}};
+    if (named[title.Name] > 1) title.Parent = ParentDocName(d);
+    if (const int32_t n = ++given[title.Text()]; n > 1) title.Number = "（" + std::to_string(n) + "）";
     titles.emplace(d, std::move(title));
   }
   return titles;
@@ -114,11 +130,11 @@ std::string TBatchNaming::ReportDisplayName(const TBatchRow& row, bool withProje
 }
 
 std::string TBatchNaming::GetSheetName(const TBatchRow& row, bool withProject, IBatchMacroHost* host) {
-  return GetSheetName(row, withProject, host, {}, {});
+  return GetSheetName(row, withProject, host, {});
 }
 
 std::string TBatchNaming::GetSheetName(const TBatchRow& row, bool withProject, IBatchMacroHost* host,
-                                       const std::string& form, const std::string& title) {
+                                       const std::string& form) {
   const std::string docName = row.Doc ? row.Doc->Head.Name : std::string();
   std::string name;
   if (host && host->HasFunction(kSheetNameMacro)) {
@@ -126,74 +142,204 @@ std::string TBatchNaming::GetSheetName(const TBatchRow& row, bool withProject, I
     std::vector<Variant> args{Variant(docName), Variant(row.ReportName), Variant(DocNumber(row.Doc)),
                               Variant(withProject)};
     if (host->CallFunc(kSheetNameMacro, args, result)) name = result.AsString();
-  } else if (withProject && !title.empty()) {
-    name = LabelledName(row, form.empty() ? row.ReportName : form, title);
+  } else if (withProject && FTitles.count(row.Doc)) {
+    name = LabelledName(row, form.empty() ? row.ReportName : form);
   } else {
     name = ReportDisplayName(row, withProject);
   }
   if (name.empty())
     name = withProject ? row.ReportName + "_" + docName : row.ReportName + std::to_string(DocNumber(row.Doc));
   name = SanitizeSheetName(name, SheetNameRightLen);
-  if (ContainsNoCase(FSheetNames, name)) name = MakeSheetNameUnique(name);
-  FSheetNames.push_back(name);
+  if (SheetNameTaken(name)) name = MakeSheetNameUnique(name);
+  AddSheetName(name);
   return name;
 }
 
 namespace {
 
+using TChars = std::vector<std::string>;
+
 // The characters of a text that a sheet name keeps (no blanks, none of : \\ / ? * [ ]), each
 // a UTF-8 character of its own.
-std::vector<std::string> SheetNameChars(std::string_view text) {
-  std::vector<std::string> chars;
+TChars SheetNameChars(std::string_view text) {
+  TChars chars;
   for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const size_t len = std::min<size_t>(c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2, text.size() - i);
-    if (c > ' ' && c != 0x7F && std::string_view(":\\/?*[]").find(text[i]) == std::string_view::npos)
-      chars.emplace_back(text.substr(i, len));
-    i += len;
+    const size_t at = i;
+    const char32_t c = platform::NextCodePoint(text, i);
+    const bool refused = std::u32string_view(U":\\/?*[]").find(c) != std::u32string_view::npos;
+    if (c > ' ' && c != 0x7F && c <= 0x10FFFF && !refused) chars.emplace_back(text.substr(at, i - at));
   }
   return chars;
 }
 
-std::string Joined(const std::vector<std::string>& chars, size_t from, size_t to) {
+// The UTF-16 units of characters [from, to): what a sheet name's length counts.
+size_t Units(const TChars& chars, size_t from, size_t to) {
+  size_t units = 0;
+  for (size_t k = from; k < to; ++k) units += chars[k].size() == 4 ? 2 : 1;
+  return units;
+}
+
+std::string Joined(const TChars& chars, size_t from, size_t to) {
   std::string out;
   for (size_t k = from; k < to; ++k) out += chars[k];
   return out;
 }
 
+bool IsOpeningBracket(const std::string& c) { return c == "（" || c == "【" || c == "《" || c == "("; }
+
 }  // namespace
 
-// The characters at the end of a title that number it as a twin, «（2）»; 0 for none.
-size_t TwinMarkChars(const std::vector<std::string>& chars) {
-  if (chars.size() < 3 || chars.back() != "）") return 0;
-  size_t k = chars.size() - 1;
-  while (k > 0 && chars[k - 1].size() == 1 && chars[k - 1][0] >= '0' && chars[k - 1][0] <= '9') --k;
-  return k < chars.size() - 1 && k > 0 && chars[k - 1] == "（" ? chars.size() - k + 1 : 0;
-}
-
-// The form and the title, "表-08【1#实训楼－建筑与装饰工程】". A title too long for a sheet name
-// is cut at its end, the form kept whole («表-01【某职业技术学院实训楼及配套…】»), and so is the
-// outline's number of a twin («…装饰工程…（2）】»); where another sheet has that name, the cut
-// keeps more of the title's last characters, as few as make the name its own. The cut never
-// ends on an opening bracket. Only a form too long for any title gives the display name.
-std::string TBatchNaming::LabelledName(const TBatchRow& row, const std::string& form, const std::string& title) const {
-  const std::vector<std::string> label = SheetNameChars(form), chars = SheetNameChars(title);
-  const std::string head = Joined(label, 0, label.size()) + "【";
-  const size_t room = label.size() + 2 < kMaxSheetNameChars ? kMaxSheetNameChars - label.size() - 2 : 0;
-  if (!chars.empty() && chars.size() <= room) return head + Joined(chars, 0, chars.size()) + "】";
-  const size_t mark = TwinMarkChars(chars);
-  if (chars.empty() || room < mark + 2) return ReportDisplayName(row, true);
-  std::string name;
-  for (size_t tail = mark; tail + 2 <= room; ++tail) {
-    size_t kept = room - 1 - tail;
-    while (kept > 1 && (chars[kept - 1] == "（" || chars[kept - 1] == "【" || chars[kept - 1] == "《")) --kept;
-    name = head + Joined(chars, 0, kept) + "…" + Joined(chars, chars.size() - tail, chars.size()) + "】";
-    if (!ContainsNoCase(FSheetNames, name)) break;
+void TBatchNaming::SetTitles(TDocTitles titles) {
+  FTitles.clear();
+  FRivals.clear();
+  FCuts.clear();
+  for (const auto& [doc, title] : titles) {
+    const TChars number = SheetNameChars(title.Number);
+    FTitles[doc] = {SheetNameChars(title.Parent), SheetNameChars(title.Name), Joined(number, 0, number.size())};
   }
-  return name;
 }
 
-std::map<const TDoc*, std::string> TBatchNaming::ProjectTitles(const std::vector<const TDoc*>& docs) {
+namespace {
+
+// The cuts of `chars` within `units` (its beginning and end around «…»): as much of the
+// beginning as fits beside each length of the end, from none of the end up; down to none of the
+// beginning where `headless`, else at least one character. A cut never ends its beginning on an
+// opening bracket.
+std::vector<TBatchNaming::TShown> CutsWithin(const TChars& chars, size_t units, bool headless) {
+  std::vector<TBatchNaming::TShown> cuts;
+  for (size_t tail = 0; tail + 1 < chars.size(); ++tail) {
+    const size_t tailUnits = Units(chars, chars.size() - tail, chars.size());
+    if (tailUnits + (headless ? 1 : 2) > units) break;
+    size_t keep = 0, used = tailUnits + 1;
+    while (keep + tail < chars.size() && used + Units(chars, keep, keep + 1) <= units) {
+      used += Units(chars, keep, keep + 1);
+      ++keep;
+    }
+    while (keep > 1 && IsOpeningBracket(chars[keep - 1])) --keep;
+    if ((keep == 0 && (!headless || tail == 0)) || keep + tail >= chars.size()) continue;
+    cuts.push_back({TBatchNaming::TShown::Cut, keep, tail});
+  }
+  return cuts;
+}
+
+size_t Width(const TChars& chars, TBatchNaming::TShown s) {
+  if (s.Kind == TBatchNaming::TShown::None) return 0;
+  if (s.Kind == TBatchNaming::TShown::All) return Units(chars, 0, chars.size());
+  return Units(chars, 0, s.Head) + 1 + Units(chars, chars.size() - s.Tail, chars.size());
+}
+
+std::string Shown(const TChars& chars, TBatchNaming::TShown s) {
+  if (s.Kind == TBatchNaming::TShown::None) return {};
+  if (s.Kind == TBatchNaming::TShown::All) return Joined(chars, 0, chars.size());
+  return Joined(chars, 0, s.Head) + "…" + Joined(chars, chars.size() - s.Tail, chars.size());
+}
+
+}  // namespace
+
+// The ways to show a title in `room`, in the order they are tried: whole; the parent's name
+// cut (its beginning kept, then more and more of its end, down to its end alone), the own name
+// whole; the parent left out; only then the own name cut, its beginning kept and more and more
+// of its end, alone where it does not fit whole, and beside each cut of the parent's name in a
+// third of the room where the two do not fit. A twin's number stays whole in every one.
+std::vector<TBatchNaming::TCut> TBatchNaming::CutsOf(const TTitleChars& title, size_t room) {
+  const TChars &parent = title.Parent, &own = title.Name;
+  const TShown all{TShown::All}, none{TShown::None};
+  const size_t ownUnits = Width(own, all) + platform::Utf16UnitCount(title.Number);
+  std::vector<TCut> cuts;
+  auto add = [&](TShown p, TShown n) {
+    const std::string joint = p.Kind == TShown::None ? "" : "－";
+    cuts.push_back({p, n, Shown(parent, p) + joint + Shown(own, n) + title.Number});
+  };
+  if (parent.empty()) {
+    if (ownUnits <= room) add(none, all);
+  } else {
+    if (Width(parent, all) + 1 + ownUnits <= room) add(all, all);
+    if (ownUnits + 3 <= room)
+      for (TShown p : CutsWithin(parent, room - ownUnits - 1, true)) add(p, all);
+    if (ownUnits <= room) add(none, all);
+  }
+  std::vector<TShown> parents;
+  if (ownUnits > room) parents.push_back(none);
+  if (!parent.empty() && ownUnits + 3 > room) {
+    const size_t share = room / 3;
+    if (Width(parent, all) <= share) parents.push_back(all);
+    else
+      for (TShown p : CutsWithin(parent, share, true)) parents.push_back(p);
+  }
+  for (TShown p : parents) {
+    const size_t taken = Width(parent, p) + (p.Kind == TShown::None ? 0 : 1) + ownUnits - Width(own, all);
+    if (taken + 2 <= room)
+      for (TShown n : CutsWithin(own, room - taken, false)) add(p, n);
+  }
+  return cuts;
+}
+
+// The documents whose titles a name of `doc` could read as: every name shows the own name's
+// first character (or all of it) and the twin's number, so only titles that share both.
+const std::vector<const TBatchNaming::TTitleChars*>& TBatchNaming::RivalsOf(const TDoc* doc) {
+  auto [rivals, first] = FRivals.try_emplace(doc);
+  if (first) {
+    const TTitleChars& mine = FTitles.at(doc);
+    for (const auto& [other, theirs] : FTitles)
+      if (other != doc && theirs.Number == mine.Number && !theirs.Name.empty() && theirs.Name[0] == mine.Name[0])
+        rivals->second.push_back(&theirs);
+  }
+  return rivals->second;
+}
+
+// A name shown cut reads as every text that begins with its head and ends with its tail and is
+// longer than both; shown whole, only as itself; left out, as anything.
+bool TBatchNaming::OthersRead(const TDoc* doc, const TTitleChars& title, const TCut& cut) {
+  auto reads = [](TShown shown, const TChars& mine, const TChars& theirs) {
+    switch (shown.Kind) {
+      case TShown::None: return true;
+      case TShown::All: return theirs == mine;
+      case TShown::Cut:
+        return theirs.size() > shown.Head + shown.Tail &&
+               std::equal(mine.begin(), mine.begin() + shown.Head, theirs.begin()) &&
+               std::equal(mine.end() - shown.Tail, mine.end(), theirs.end() - shown.Tail);
+    }
+    return true;
+  };
+  for (const TTitleChars* theirs : RivalsOf(doc)) {
+    if (!reads(cut.Name, title.Name, theirs->Name)) continue;
+    const bool parentRead = !theirs->Parent.empty() && reads(cut.Parent, title.Parent, theirs->Parent);
+    if (cut.Parent.Kind == TShown::None || parentRead) return true;
+  }
+  return false;
+}
+
+// The label and the title, "表-08【1#实训楼－建筑与装饰工程】", whole or cut as CutsOf tries it:
+// the first that is no other sheet's and that no other document's title reads as is taken;
+// failing that the first that is no other sheet's, or else the first of all (which the caller
+// numbers). Only a label too long for any title gives the display name.
+std::string TBatchNaming::LabelledName(const TBatchRow& row, const std::string& form) {
+  const TTitleChars& title = FTitles.at(row.Doc);
+  const TChars label = SheetNameChars(form);
+  const size_t labelUnits = Units(label, 0, label.size());
+  const size_t room = labelUnits + 2 < kMaxSheetNameChars ? kMaxSheetNameChars - labelUnits - 2 : 0;
+  if (title.Name.empty() || room < platform::Utf16UnitCount(title.Number) + 2)
+    return ReportDisplayName(row, true);
+  auto [found, first] = FCuts.try_emplace({row.Doc, room});
+  TCuts& cuts = found->second;
+  if (first) {
+    cuts.Cuts = CutsOf(title, room);
+    cuts.Distinct.assign(cuts.Cuts.size(), -1);
+  }
+  const std::string head = Joined(label, 0, label.size()) + "【";
+  std::string firstFree;
+  for (size_t k = 0; k < cuts.Cuts.size(); ++k) {
+    std::string name = head + cuts.Cuts[k].Text + "】";
+    if (SheetNameTaken(name)) continue;
+    if (cuts.Distinct[k] < 0) cuts.Distinct[k] = OthersRead(row.Doc, title, cuts.Cuts[k]) ? 0 : 1;
+    if (cuts.Distinct[k] == 1) return name;
+    if (firstFree.empty()) firstFree = std::move(name);
+  }
+  if (!firstFree.empty() || cuts.Cuts.empty()) return firstFree.empty() ? ReportDisplayName(row, true) : firstFree;
+  return head + cuts.Cuts[0].Text + "】";
+}
+
+TDocTitles TBatchNaming::ProjectTitles(const std::vector<const TDoc*>& docs) {
   // Every document of the projects `docs` belong to, in each project's order; a document
   // without a project stands for itself.
   std::vector<const TDoc*> all;
@@ -205,14 +351,14 @@ std::map<const TDoc*, std::string> TBatchNaming::ProjectTitles(const std::vector
       for (int32_t i = 0; i < d->Parent()->Count(); ++i) all.push_back(d->Parent()->DocByIndex(i));
     }
   }
-  std::map<const TDoc*, std::string> titles = OutlineTitles(all);
-  std::map<const TDoc*, std::string> wanted;
+  TDocTitles titles = OutlineTitles(all);
+  TDocTitles wanted;
   for (const TDoc* d : docs)
     if (const auto title = titles.find(d); title != titles.end()) wanted.insert(*title);
   return wanted;
 }
 
-std::map<const TDoc*, std::string> TBatchNaming::RowTitles(const std::vector<TBatchRow>& rows) {
+TDocTitles TBatchNaming::RowTitles(const std::vector<TBatchRow>& rows) {
   std::vector<const TDoc*> docs;
   for (const TBatchRow& row : rows)
     for (const TDoc* d = row.Doc; d; d = ParentDoc(d))
@@ -272,6 +418,12 @@ std::string TBatchNaming::SanitizeFileName(std::string_view text) {
       out += c;
   }
   if (out.empty() || out == "." || out == "..") return "_";
+  if (out.size() > kMaxFileNameBytes) {
+    // Whole characters up to the room «…» leaves.
+    size_t keep = kMaxFileNameBytes - std::string_view("…").size();
+    while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80) --keep;
+    out = out.substr(0, keep) + "…";
+  }
   return out;
 }
 
@@ -308,7 +460,7 @@ std::string TBatchNaming::ReportFolder(const std::string& base, const TBatchRow&
   CheckInside(root, folder);
   if (fs::is_directory(folder)) return folder;
   if (const int error = platform::MakeFolder(folder))
-    throw Exception(WithSystemReason("不能创建文件夹：" + folder, error));
+    throw Exception(WithSystemReason(kCannotMakeFolder + folder, error));
   return folder;
 }
 

@@ -110,11 +110,9 @@ struct TBatchRunner::TRun {
   int32_t TablesMade = 0;  // by the two counting passes
   // Every report was left out: nothing is output, and no file is written.
   bool NothingOutput = false;
-  // The documents' titles as the PDF outline has them, for the sheet names (made for the first
-  // sheet).
-  std::map<const TDoc*, std::string> DocTitles;
-  // The same titles over every document of the run, for the reports left out (made for the first).
-  std::map<const TDoc*, std::string> LeftOutTitles;
+  // The documents' titles as the PDF outline has them, over every document of the run, for the
+  // reports left out (made for the first).
+  TDocTitles LeftOutTitles;
 };
 
 TBatchRow BatchRowOf(const TPrintTreeTblRec& rec) {
@@ -335,8 +333,8 @@ void TBatchRunner::NoteLeftOut(TRun& run, const TBatchRow& row) {
   if (const TLeftOutReport& fault = LookAtTemplate(run, row.FileNameEx).Fault; !fault.Reason.empty()) {
     if (run.LeftOutTitles.empty()) run.LeftOutTitles = TBatchNaming::RowTitles(run.Rows);
     const auto title = row.Doc ? run.LeftOutTitles.find(row.Doc) : run.LeftOutTitles.end();
-    FLeftOut.push_back({title != run.LeftOutTitles.end() ? title->second : std::string(), row.ReportName, fault.File,
-                        fault.Reason, fault.Shipped});
+    FLeftOut.push_back({title != run.LeftOutTitles.end() ? title->second.Text() : std::string(), row.ReportName,
+                        fault.File, fault.Reason, fault.Shipped});
   }
 }
 
@@ -566,11 +564,11 @@ void TBatchRunner::PrintEntry(TRun& run, size_t j, TPrintTableBase& table, bool 
   VARIANT_BOOL ok = VARIANT_FALSE;
   if (run.Request.Mode == bmMerged) {
     IExcelFile& xls = *FExcel->Excel();
-    if (run.DocTitles.empty()) run.DocTitles = TBatchNaming::RowTitles(run.Rows);
-    const auto title = run.DocTitles.find(row.Doc);
-    const std::string name =
-        FNaming.GetSheetName(row, run.Request.Options.CBGcIDEx, run.Request.Host.get(), TBatchNaming::SheetLabelOf(table),
-                             title == run.DocTitles.end() ? std::string() : title->second);
+    // The sheets are named by the documents' titles as the PDF outline has them (set for the
+    // first sheet).
+    if (!FNaming.HasTitles()) FNaming.SetTitles(TBatchNaming::RowTitles(run.Rows));
+    const std::string name = FNaming.GetSheetName(row, run.Request.Options.CBGcIDEx, run.Request.Host.get(),
+                                                  TBatchNaming::SheetLabelOf(table));
     if (!printedBefore) Check(xls.put_SheetNames(0, kContentsSheetName));
     Check(xls.AddSheet(name, &ok));
     Check(xls.SelectSheet(name, &ok));
@@ -595,7 +593,7 @@ void TBatchRunner::WriteOutline(TRun& run) {
   for (size_t j = 0; j < run.Entries.size(); ++j)
     for (const TDoc* d = run.Entries[j].StartPage > 0 ? run.Rows[j].Doc : nullptr; d; d = TBatchNaming::ParentDoc(d))
       if (std::find(docs.begin(), docs.end(), d) == docs.end()) docs.push_back(d);
-  const std::map<const TDoc*, std::string> titles = TBatchNaming::ProjectTitles(docs);
+  const TDocTitles titles = TBatchNaming::ProjectTitles(docs);
   std::map<const TDoc*, int32_t> docItems;  // the last item of each document
   std::vector<const TDoc*> open;            // the path of documents whose items take children now
   std::function<int32_t(const TDoc*, int32_t)> itemOf = [&](const TDoc* doc, int32_t page) {
@@ -609,7 +607,7 @@ void TBatchRunner::WriteOutline(TRun& run) {
     }
     const int32_t parentItem = itemOf(TBatchNaming::ParentDoc(doc), page);
     open.push_back(doc);
-    return docItems[doc] = run.Pdf->AddOutline(titles.at(doc), page, parentItem);
+    return docItems[doc] = run.Pdf->AddOutline(titles.at(doc).Text(), page, parentItem);
   };
   for (size_t j = 0; j < run.Entries.size(); ++j) {
     run.Progress->SetMaster(run.Counter);

@@ -155,6 +155,15 @@ size_t Utf8Length(std::string_view utf8) noexcept {
   return count;
 }
 
+size_t Utf16UnitCount(std::string_view utf8) noexcept {
+  size_t units = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+    units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
 namespace {
 
 // What iconv makes of code page 936, asked once per byte pair and per code point.

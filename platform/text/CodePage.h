@@ -62,6 +62,9 @@ size_t FirstInvalidUtf8(std::string_view text) noexcept;
 
 // The number of characters (code points) of a UTF-8 text.
 size_t Utf8Length(std::string_view utf8) noexcept;
+// The number of UTF-16 units of a UTF-8 text: what the spreadsheet formats count as
+// characters (a character beyond U+FFFF counts twice).
+size_t Utf16UnitCount(std::string_view utf8) noexcept;
 
 // An encoding name that is not known here.
 class EEncodingError : public Exception {

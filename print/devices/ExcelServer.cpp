@@ -12,9 +12,8 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/objects/Guid.h"
-#include "platform/text/AsciiCase.h"
 #include "platform/text/CodePage.h"
-#include "print/devices/Utf8Char.h"
+#include "platform/text/UnicodeCase.h"
 
 std::string ExcelSaveFailed(std::string_view fileName, int systemError) {
   return WithSystemReason("保存文件: " + std::string(fileName) + " 失败", systemError);
@@ -30,13 +29,32 @@ std::string HexCode(HRESULT hr) {
   return text;
 }
 
-using print_text::CharLen;
-
-// The first `chars` characters of a UTF-8 text.
-std::string_view HeadChars(std::string_view text, size_t chars) {
+// The longest beginning of a UTF-8 text, in whole characters, of at most `units` UTF-16 units
+// (what a sheet name's length counts).
+std::string_view HeadUnits(std::string_view text, size_t units) {
   size_t i = 0;
-  for (; i < text.size() && chars > 0; --chars) i += CharLen(text, i);
+  while (i < text.size()) {
+    size_t next = i;
+    const size_t width = platform::NextCodePoint(text, next) > 0xFFFF ? 2 : 1;
+    if (width > units) break;
+    units -= width;
+    i = next;
+  }
   return text.substr(0, i);
+}
+
+// The last characters of a UTF-8 text that make at most `units` UTF-16 units.
+std::string_view TailUnits(std::string_view text, size_t units) {
+  size_t start = text.size();
+  while (start > 0) {
+    size_t lead = start - 1;
+    while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
+    const size_t width = platform::Utf16UnitCount(text.substr(lead, start - lead));
+    if (width > units) break;
+    units -= width;
+    start = lead;
+  }
+  return text.substr(start);
 }
 
 }  // namespace
@@ -126,36 +144,46 @@ std::string CleanSheetName(std::string_view name, const std::vector<std::string>
   return CleanSheetName(name, used, TSheetNameRules{});
 }
 
-// Characters the spreadsheet refuses go first (and blanks when asked), then a long name is
-// shortened: plainly to 31 characters, or with "~" keeping its end so that names differing
-// only there stay apart. A used name then gets a counter; the loop checks every candidate, so
-// the answer is never a name already given.
+// Characters the spreadsheet refuses go first (bytes that are no UTF-8, and blanks when asked),
+// then a long name is shortened: plainly to 31 characters, or with "~" keeping its end so that
+// names differing only there stay apart. Lengths count UTF-16 units, as the workbook does. A
+// used name (ignoring case in every script, as the workbook compares) then gets a counter; the
+// loop checks every candidate, so the answer is never a name already given.
 std::string CleanSheetName(std::string_view name, const std::vector<std::string>& used, const TSheetNameRules& rules) {
-  const unsigned char lowest = rules.RemoveBlanks ? 0x21 : 0x20;
+  return CleanSheetName(
+      name,
+      [&](std::string_view candidate) {
+        for (const std::string& u : used)
+          if (platform::SameTextIgnoreCase(u, candidate)) return true;
+        return false;
+      },
+      rules);
+}
+
+std::string CleanSheetName(std::string_view name, const std::function<bool(std::string_view)>& taken,
+                           const TSheetNameRules& rules) {
+  const char32_t lowest = rules.RemoveBlanks ? 0x21 : 0x20;
   std::string clean;
-  for (size_t i = 0; i < name.size(); i += CharLen(name, i)) {
-    auto c = static_cast<unsigned char>(name[i]);
-    if (c < lowest || c == 0x7F || std::string_view(":\\/?*[]").find(name[i]) != std::string_view::npos) continue;
-    clean.append(name.substr(i, CharLen(name, i)));
+  for (size_t i = 0; i < name.size();) {
+    const size_t at = i;
+    const char32_t c = platform::NextCodePoint(name, i);
+    const bool refused = std::u32string_view(U":\\/?*[]").find(c) != std::u32string_view::npos;
+    if (c < lowest || c == 0x7F || c > 0x10FFFF || refused) continue;
+    clean.append(name.substr(at, i - at));
   }
   if (clean.empty()) clean = "Sheet";
-  const size_t length = platform::Utf8Length(clean);
+  const size_t length = platform::Utf16UnitCount(clean);
   if (rules.RightLen >= 0 && length > kMaxSheetNameChars) {
     const size_t right = std::min<size_t>(static_cast<size_t>(rules.RightLen), kMaxSheetNameChars - 2);
-    std::string_view tail = clean;
-    for (size_t skip = length - right; skip > 0; --skip) tail.remove_prefix(CharLen(tail, 0));
-    clean = std::string(HeadChars(clean, kMaxSheetNameChars - 1 - right)) + "~" + std::string(tail);
+    const std::string_view tail = TailUnits(clean, right);
+    clean = std::string(HeadUnits(clean, kMaxSheetNameChars - 1 - platform::Utf16UnitCount(tail))) + "~" +
+            std::string(tail);
   }
-  clean = HeadChars(clean, kMaxSheetNameChars);
-  auto taken = [&](std::string_view candidate) {
-    for (const std::string& u : used)
-      if (platform::SameTextAscii(u, candidate)) return true;
-    return false;
-  };
+  clean = HeadUnits(clean, kMaxSheetNameChars);
   if (!taken(clean)) return clean;
   for (int n = rules.CounterSuffix ? 1 : 2;; ++n) {
     std::string suffix = rules.CounterSuffix ? std::to_string(n) : " (" + std::to_string(n) + ")";
-    std::string candidate = std::string(HeadChars(clean, kMaxSheetNameChars - platform::Utf8Length(suffix))) + suffix;
+    std::string candidate = std::string(HeadUnits(clean, kMaxSheetNameChars - suffix.size())) + suffix;
     if (!taken(candidate)) return candidate;
   }
 }

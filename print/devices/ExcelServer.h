@@ -84,5 +84,8 @@ std::string CleanSheetName(std::string_view name, const std::vector<std::string>
 // The same under `rules`; the answer is never one of `used` (ignoring case) and never longer
 // than kMaxSheetNameChars characters.
 std::string CleanSheetName(std::string_view name, const std::vector<std::string>& used, const TSheetNameRules& rules);
+// The same with the names in use told by `taken` (true for a name in use, ignoring case).
+std::string CleanSheetName(std::string_view name, const std::function<bool(std::string_view)>& taken,
+                           const TSheetNameRules& rules);
 
 }  // namespace excel_server

@@ -149,6 +149,12 @@ TEST(SheetName, CleanedShortenedAndMadeUnique) {
       {"Sheet", {"sheet"}, "Sheet (2)"},
       {"汇总", {"汇总", "汇总 (2)"}, "汇总 (3)"},
       {std::string(31, 'y'), {std::string(31, 'Y')}, std::string(27, 'y') + " (2)"},
+      // Letters of any script compare ignoring case, as the workbook compares sheet names.
+      {"Ａ区", {"ａ区"}, "Ａ区 (2)"},
+      {"ΣΎΝΟΨΗ", {"σύνοψη"}, "ΣΎΝΟΨΗ (2)"},
+      // A character beyond U+FFFF counts twice toward the 31; bytes that are no UTF-8 go.
+      {"\xF0\xA0\x80\x80" + std::string(30, 'z'), {}, "\xF0\xA0\x80\x80" + std::string(29, 'z')},
+      {"a\xFF" "b\xE4\xB8", {}, "ab"},
   };
   for (const Case& c : cases) EXPECT_EQ(excel_server::CleanSheetName(c.name, c.used), c.clean) << c.name;
 }

@@ -1,9 +1,6 @@
 #include "sheetserver/book/TextRules.h"
 
 #include <cctype>
-#include <clocale>
-#include <cwctype>
-#include <locale.h>
 #include <vector>
 
 #include "platform/text/CodePage.h"
@@ -12,6 +9,8 @@
 
 namespace sheetserver {
 namespace {
+
+using platform::NextCodePoint;
 
 constexpr std::string_view kDecimalsTemplate = "0.0000000000000";
 
@@ -51,33 +50,6 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return true;
 }
 
-
-// One code point of UTF-8 at `i` (advanced past it); a byte that starts no valid sequence is
-// returned as a value above 0x10FFFF, so it compares only with itself.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  int len = (c >= 0xF0 && c < 0xF5) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC2 && c < 0xE0) ? 2 : 0;
-  if (len == 0 || i + len > s.size()) {
-    ++i;
-    return 0x110000u + c;
-  }
-  char32_t cp = c & (0xFF >> (len + 1));
-  for (int k = 1; k < len; ++k) {
-    unsigned char cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) {
-      ++i;
-      return 0x110000u + c;
-    }
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  i += len;
-  return cp;
-}
-
 std::u32string Decode(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
@@ -85,23 +57,6 @@ std::u32string Decode(std::string_view s) {
   return out;
 }
 
-
-// The Unicode case tables of the C library, without touching the process locale.
-locale_t UnicodeLocale() {
-  static locale_t loc = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    if (!l) l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
-    return l;
-  }();
-  return loc;
-}
-
-char32_t UpperCodePoint(char32_t cp) {
-  if (cp < 0x80) return (cp >= 'a' && cp <= 'z') ? cp - 32 : cp;
-  if (cp > 0x10FFFF) return cp;
-  locale_t loc = UnicodeLocale();
-  return loc ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc)) : cp;
-}
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -211,42 +166,6 @@ bool MatchWildcard(std::string_view text, std::string_view pattern) {
   return pi == p.size();
 }
 
-std::string UpperText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out.push_back((c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c));
-      ++i;
-    } else {
-      AppendUtf8(out, UpperCodePoint(NextCodePoint(text, i)));
-    }
-  }
-  return out;
-}
-
-size_t Utf16UnitCount(std::string_view utf8) noexcept {
-  size_t units = 0;
-  for (unsigned char c : utf8) {
-    if ((c & 0xC0) == 0x80) continue;  // a continuation byte
-    units += c >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
-
-// Code point by code point, without making the upper-case texts: a sheet's name is compared
-// with every other sheet's as it is added, thousands of times in a workbook of a large project.
-bool SameTextIgnoreCase(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const char32_t x = NextCodePoint(a, i), y = NextCodePoint(b, j);
-    if (x != y && UpperCodePoint(x) != UpperCodePoint(y)) return false;
-  }
-  return i == a.size() && j == b.size();
-}
-
 std::string NumberToText(double value) { return platform::FloatToStr(value); }
 
 std::string SheetNameFault(std::string_view name) {
@@ -297,25 +216,5 @@ THyperlinkKind HyperlinkKindOfAddress(std::string_view address) {
   return THyperlinkKind::File;
 }
 
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp > 0x10FFFF) {
-    out.push_back(static_cast<char>(cp - 0x110000u));
-  } else if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 }  // namespace sheetserver

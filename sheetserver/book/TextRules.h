@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/CodePage.h"
+#include "platform/text/UnicodeCase.h"
 #include "sheetserver/book/Workbook.h"
 
 namespace sheetserver {
@@ -27,19 +29,11 @@ std::string AdjustLineBreaks(std::string_view text, bool crlf);
 // none) and every other character for itself; compared exactly, character by character.
 bool MatchWildcard(std::string_view text, std::string_view pattern);
 
-// The text with every letter that has an upper-case form changed to it (code point by code
-// point; bytes that are no UTF-8 stay as they are).
-std::string UpperText(std::string_view text);
-
-// Appends a code point as UTF-8; a value from NextCodePoint's invalid range (above U+10FFFF)
-// gives back the byte it stood for.
-void AppendUtf8(std::string& out, char32_t cp);
-
-// The number of UTF-16 units of a UTF-8 text (what the file formats count as characters).
-size_t Utf16UnitCount(std::string_view utf8) noexcept;
-
-// True when both texts are equal after UpperText.
-bool SameTextIgnoreCase(std::string_view a, std::string_view b);
+// Case folding, code points and UTF-16 lengths as the rest of the program has them.
+using platform::AppendUtf8;
+using platform::SameTextIgnoreCase;
+using platform::UpperText;
+using platform::Utf16UnitCount;
 
 // A number as the Cells get shows it: the general form with 15 significant digits.
 std::string NumberToText(double value);

@@ -1327,20 +1327,32 @@ def bill_descriptions(u):
     return out
 
 
+def outline_title_parts(docs):
+    """The parts of each document's outline title: its parent's name where another document has
+    the same name (else empty), its name, and its number where even that repeats (else empty)."""
+    count = {}
+    for d, _ in docs:
+        count[d.name] = count.get(d.name, 0) + 1
+    parts, given = {}, {}
+    for d, parent in docs:
+        qualifier = parent.name if count[d.name] > 1 and parent is not None else ""
+        title = title_text((qualifier, d.name, ""))
+        given[title] = given.get(title, 0) + 1
+        parts[id(d)] = (qualifier, d.name, "" if given[title] == 1 else "（%d）" % given[title])
+    return parts
+
+
+def title_text(parts):
+    """An outline title of its parts: «1#实训楼－建筑与装饰工程（2）»."""
+    parent, name, number = parts
+    return (parent + "－" if parent else "") + name + number
+
+
 def outline_titles(docs, marks_only=False):
     """The outline title of each document: its name, qualified by its parent's where another
     document has the same name, numbered where even that repeats; with `marks_only` the number
     alone («（2）», empty for the first), which the paper prints after the name."""
-    count = {}
-    for d, _ in docs:
-        count[d.name] = count.get(d.name, 0) + 1
-    titles, given = {}, {}
-    for d, parent in docs:
-        title = d.name if count[d.name] == 1 or parent is None else parent.name + "－" + d.name
-        given[title] = given.get(title, 0) + 1
-        mark = "" if given[title] == 1 else "（%d）" % given[title]
-        titles[id(d)] = mark if marks_only else title + mark
-    return titles
+    return {k: p[2] if marks_only else title_text(p) for k, p in outline_title_parts(docs).items()}
 
 
 def outline_tree(path):
@@ -1724,42 +1736,75 @@ def sheet_label(report, code):
     return number or SHORT_NAMES.get(report, report)
 
 
-def check_whole_sheet_names(book, names, reports):
-    """Every sheet name is within 31 characters, without «~» and its own; it is the form (its
-    number, or its short name) whole and the document's title in the PDF outline, cut at its end
-    («…») where the whole would be longer, keeping a twin's «（2）» and, where an earlier sheet has
-    the name already, as many more of the title's last characters as make it its own; the cut
-    never ends on an opening bracket, and no number stands in place of the title."""
+def sheet_name_text(text):
+    """A text as a sheet name keeps it: without blanks and the characters : \\ / ? * [ ]."""
+    return "".join(ch for ch in text if ch > " " and ch != "\x7f" and ch not in ":\\/?*[]")
+
+
+def utf16_units(text):
+    return sum(2 if ord(ch) > 0xFFFF else 1 for ch in text)
+
+
+def reads_as(shown, text):
+    """A part of a sheet name read as a text: «…» stands for what was cut, at least a character."""
+    if "…" not in shown:
+        return shown == text
+    head, tail = shown.split("…", 1)
+    return len(text) > len(head) + len(tail) and text.startswith(head) and text.endswith(tail)
+
+
+def title_read(shown, parts):
+    """True when a sheet name's title (`shown`, between its brackets) reads as the document's
+    title of `parts`: the same number, the own name read, and the parent's where it shows one."""
+    parent, name, number = (sheet_name_text(p) for p in parts)
+    if not shown.endswith(number):
+        return False
+    shown = shown[:len(shown) - len(number)]
+    if "－" in shown:
+        shown_parent, shown_name = shown.split("－", 1)
+        return parent != "" and reads_as(shown_parent, parent) and reads_as(shown_name, name)
+    return reads_as(shown, name)
+
+
+def check_whole_sheet_names(book, names, reports, titles):
+    """Every sheet name is within a sheet name's 31 characters (UTF-16 units), without «~» or a
+    character the workbook refuses, and its own (ignoring case); it is the form (its number, or
+    its short name) and the document's title in the PDF outline, whole where it fits; where it is
+    cut («…»), it reads as its document's title and as no other document's of `titles`, keeps
+    the form and a twin's «（2）» whole, and the own name whole where it fits beside them (and
+    beside «x…－» where the parent tells the document apart). `reports` holds each sheet's form
+    and its document's title parts."""
     base = os.path.basename(book)
-    check(len(set(n.lower() for n in names)) == len(names), "%s: the sheet names are each their own" % base)
-    given = set()
-    for name, (label, title, doc_name) in zip(names, reports):
-        check(len(name) <= 31 and "~" not in name, "%s: the sheet %s within 31 characters" % (base, name))
-        room = 31 - len(label) - 2
-        want = "%s【%s】" % (label, title)
-        if len(title) > room:
-            twin = re.search(r"（\d+）$", title)
-            for tail in range((len(twin.group(0)) if twin else 0), room - 1):
-                head = title[:room - 1 - tail]
-                while len(head) > 1 and head[-1] in "（【《":
-                    head = head[:-1]
-                want = "%s【%s…%s】" % (label, head, title[len(title) - tail:] if tail else "")
-                if want.lower() not in given:
-                    break
-        check(name == want, "%s: the sheet %s, expected %s" % (base, name, want))
-        given.add(name.lower())
+    check(len(set(n.upper() for n in names)) == len(names), "%s: the sheet names are each their own" % base)
+    for name, (label, parts) in zip(names, reports):
+        parent, own, number = (sheet_name_text(p) for p in parts)
+        whole = title_text((parent, own, number))
+        check(utf16_units(name) <= 31 and "~" not in name and sheet_name_text(name) == name,
+              "%s: the sheet %s within 31 characters, none refused" % (base, name))
+        if not check(name.startswith(label + "【") and name.endswith("】"),
+                     "%s: the sheet %s is %s【…】" % (base, name, label)):
+            continue
+        shown = name[len(label) + 1:-1]
+        if len(label) + 2 + utf16_units(whole) <= 31:
+            check(shown == whole, "%s: the sheet %s, expected %s【%s】" % (base, name, label, whole))
+            continue
+        check(title_read(shown, parts), "%s: the sheet %s reads as its document %s" % (base, name, whole))
+        others = [title_text(t) for t in titles if t != parts and title_read(shown, t)]
+        check(not others, "%s: the sheet %s reads as %s too" % (base, name, others))
+        if len(label) + 2 + utf16_units(own + number) + (3 if parent else 0) <= 31:
+            check(shown.endswith(own + number), "%s: the sheet %s keeps %s whole" % (base, name, own + number))
 
 
 def check_printed_arithmetic(project, code, sections, pdf, books):
     """The checks above on the export of a bid file's set (see main for `sections`)."""
     docs = [(project, None)] + [(s, project) for s in project.children] + \
         [(u, s) for s in project.children for u in s.children]
-    titles = outline_titles(docs)
+    parts = outline_title_parts(docs)
     labels, printed = [], {}
     for doc, report, text_pages, first in sections:
         where = "%s / %s" % (doc.name, report)
         last = first + len(text_pages) - 1
-        labels.append((sheet_label(report, code), titles[id(doc)], doc.name))
+        labels.append((sheet_label(report, code), parts[id(doc)]))
         if report in PRODUCT_FORMS:
             rows = sum(check_row_products("%s p.%d" % (where, first + n), page, False, PRODUCT_FORMS[report])
                        for n, page in enumerate(pdf_word_lines(pdf, first, last)))
@@ -1784,7 +1829,7 @@ def check_printed_arithmetic(project, code, sections, pdf, books):
             check(bill[1] == materials[0], "%s: 表-08's 暂估价 合计 %s, 表-12-2's 合计 %s" % (doc.name, bill[1], materials[0]))
     for book in books:
         sheets = read_sheets(book)[1:]
-        check_whole_sheet_names(book, [s.name for s in sheets], labels)
+        check_whole_sheet_names(book, [s.name for s in sheets], labels, list(parts.values()))
         rules = total_row_rules(book)
         for sheet, (doc, report, _, _) in zip(sheets, sections):
             where = "%s %s" % (os.path.basename(book), sheet.name)

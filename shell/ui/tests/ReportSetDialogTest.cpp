@@ -138,15 +138,16 @@ protected:
 };
 
 // Shows the batch print dialog at the size a user gives it and ticks the project's check box,
-// which ticks the project with its single and unit projects.
-void ShowWithEveryDocument(printman::TPrintSelect& dialog) {
+// which ticks the project with its single and unit projects (`documents` in all: the sample's
+// project, two single projects and four unit projects by default).
+void ShowWithEveryDocument(printman::TPrintSelect& dialog, int32_t documents = 7) {
   dialog.resize(1200, 760);
   dialog.show();
   dialog.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   QApplication::processEvents();
   TPrintRptsTbl& docs = dialog.Model().DocList();
-  ASSERT_EQ(docs.RecCount(), 7) << "the project, two single projects, four unit projects";
+  ASSERT_EQ(docs.RecCount(), documents) << "the project, its single and unit projects";
   ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
 }
 
@@ -635,10 +636,11 @@ void AnswerExportBoxes(std::vector<std::string>& asked) {
   });
 }
 
-// «导出Excel» with «合并输出» into the workbook `name` (Excel2007) in `folder` through the save
-// dialog; the questions the export asks are answered and their texts added to `asked`.
+// «导出Excel» with «合并输出» into the workbook `name` (Excel2007, else the first file type, an
+// .xls workbook) in `folder` through the save dialog; the questions the export asks are answered
+// and their texts added to `asked`.
 void ExportTickedToAWorkbook(printman::TPrintSelect& dialog, const std::string& folder, const QString& name,
-                             std::vector<std::string>& asked) {
+                             std::vector<std::string>& asked, bool excel2007 = true) {
   WhenModalOf<printman::TOutFileForm>([&](printman::TOutFileForm& mode) {
     QListWidgetItem* merged = mode.CmdList->item(printman::kOutMerged);
     QTest::mouseClick(mode.CmdList->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -650,8 +652,9 @@ void ExportTickedToAWorkbook(printman::TPrintSelect& dialog, const std::string& 
       auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
       ASSERT_NE(types, nullptr);
       types->setFocus();
-      QTest::keyClick(types, Qt::Key_Down);
-      EXPECT_TRUE(types->currentText().startsWith(QStringLiteral("Excel2007"))) << types->currentText().toStdString();
+      if (excel2007) QTest::keyClick(types, Qt::Key_Down);
+      EXPECT_EQ(types->currentText().startsWith(QStringLiteral("Excel2007")), excel2007)
+          << types->currentText().toStdString();
       auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       ASSERT_NE(edit, nullptr);
       edit->setFocus();
@@ -2574,6 +2577,78 @@ TEST_F(InstalledProgramDialogTest, SavingATableRefusesEveryFolderOfTheInstallati
   EXPECT_TRUE(fs::is_regular_file(beside + "/" + kBill + ".uRpt"));
   fs::remove_all(beside);
   EXPECT_TRUE(stamps() == installed) << "the installation was written";
+}
+
+}  // namespace report_set_dialog_test
+
+namespace report_set_dialog_test {
+
+// «导出Excel» with «按目录输出单个文件» below `folder` (chosen in the folder picker, without a
+// project folder): a workbook per report in a folder per document.
+void ExportTickedPerReport(printman::TPrintSelect& dialog, const std::string& folder, std::vector<std::string>& asked) {
+  WhenModalOf<printman::TOutFileForm>([&](printman::TOutFileForm& mode) {
+    QListWidgetItem* perReport = mode.CmdList->item(printman::kOutPerReport);
+    QTest::mouseClick(mode.CmdList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      mode.CmdList->visualItemRect(perReport).center());
+    WhenModalOf<printman::TSelectSavePathDlg>([&](printman::TSelectSavePathDlg& picker) {
+      picker.SetTreeFolder(folder);
+      picker.CheckBox1->setChecked(false);
+      AnswerExportBoxes(asked);
+      picker.accept();
+    });
+    QTest::mouseClick(mode.OkButton, Qt::LeftButton);
+  });
+  dialog.SaveExcel->click();
+}
+
+// A bid file with names and texts as long as real ones: a project name of 100 characters, single
+// and unit projects of 30 to 35 with twins, parties and people of 30, items with hundreds of
+// characters of features, long materials, day work, provisional sums, services and 编制说明.
+class LongNamesDialogTest : public ReportSetDialogTest {
+protected:
+  std::string BidFile() override {
+    const std::string file = Dir / "long-names.ZWQ";
+    sample_bid::TSampleOptions options;
+    options.Seed = 5;
+    options.LongTexts = true;
+    options.TwinUnits = true;
+    sample_bid::WriteSampleZwq(file, options);
+    return file;
+  }
+};
+
+// The set ticked in «打印» and exported with its buttons as a user does: «导出PDF», «导出Excel»
+// into one workbook of each format and into one workbook per report. workbook_layout_check.py
+// reads them back by the PDF's outline: every unit's sheets told apart by their names, each
+// head naming its document whole, the long texts whole and no text cut; the workbooks of one per
+// report in a folder per document.
+TEST_F(LongNamesDialogTest, TheWorkbooksTellEveryUnitApartAndCutNoText) {
+  const std::string out = Dir / "out";
+  fs::create_directories(out + "/每个报表");
+  std::vector<std::string> asked;
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    const std::vector<std::string> levels = {"建设项目", "单项工程", "单位工程"};
+    ShowWithEveryDocument(dialog, 8);
+    if (testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(dialog.ListBox1->count(), 3);
+    for (int g = 0; g < dialog.ListBox1->count(); ++g) EXPECT_FALSE(TickGroup(dialog, g).empty()) << levels[g];
+    ExportTicked(dialog, out + "/报表.pdf");
+    ExportTickedToAWorkbook(dialog, out, QStringLiteral("报表"), asked, false);
+    ExportTickedToAWorkbook(dialog, out, QStringLiteral("报表"), asked, true);
+    ExportTickedPerReport(dialog, out + "/每个报表", asked);
+  });
+  EXPECT_TRUE(asked.empty()) << testing::PrintToString(asked);
+  const std::string checker = std::string(LUMTREX_SHARE_DIR) + "/../tools/reports/workbook_layout_check.py";
+  const std::string pdf = out + "/报表.pdf";
+  auto readBack = [&](const std::vector<std::string>& args) {
+    std::string command = "/usr/bin/python3 " + testing_support::ShellQuote(checker);
+    for (const std::string& arg : args) command += " " + testing_support::ShellQuote(arg);
+    std::string text;
+    EXPECT_EQ(testing_support::RunCommand(command + " 2>&1", text), 0) << text;
+    std::cout << text.substr(std::min(text.size(), text.rfind("workbooks:")));
+  };
+  readBack({Sample, pdf, out + "/报表.xls", out + "/报表.xlsx"});
+  readBack({"--per-report", Sample, pdf, out + "/每个报表"});
 }
 
 }  // namespace report_set_dialog_test
