@@ -241,7 +241,7 @@ bool IniTextFault(std::string_view text, std::string& why) {
 // costs less than the name index AttributeValue builds for every element it is asked about.
 std::string_view FirstAttributeValue(std::span<const platform::XmlAttributeText> attributes, const std::string& name) {
   for (const platform::XmlAttributeText& a : attributes)
-    if (std::strcmp(a.Name, name.c_str()) == 0) return a.Value;
+    if (platform::HasName(a, name)) return a.Value;
   return {};
 }
 
@@ -1326,7 +1326,7 @@ void TBidLoader::TImpl::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetR
   for (size_t position = 0; position < attributes.size(); ++position) {
     const platform::XmlAttributeText& a = attributes[position];
     TAttributesRec* pair =
-        position < kept ? entry.KeptPairAt(position, a.Name) : entry.PairAt(position, std::string_view(a.Name));
+        position < kept ? entry.KeptPairAt(position, a) : entry.PairAt(position, std::string_view(a.Name));
     if (!pair || a.Value[0] == '\0') continue;
     const std::string_view text = a.Value;
     bool looked = false;

@@ -351,6 +351,52 @@ TEST(XmlDom, AttributeTextsReadAnElementAtOnceIntoOneBuffer) {
   }
 }
 
+// An attribute's name compared with a name answers as strcmp does, whatever the lengths (one
+// to three bytes, a word or less, two words or less, longer), for a name that is a prefix of
+// the other or differs in its first, a middle or its last byte, for attributes of a parsed text
+// (blanks around "=" or not, either quote, an escaped value) and of a document built in memory.
+TEST(XmlDom, AttributeNamesCompareAsStrcmp) {
+  const std::vector<std::string> names = {"a", "ab", "abc", "abcd", "编码", "abcdefg", "abcdefgh", "项目编码", "项目编码名称",
+                                          "abcdefghijklmnop", "项目编码名称a", "综合单价构成文件", "abcdefghijklmnopqrstuvwxyz0123"};
+  std::vector<std::string> candidates;
+  for (const std::string& n : names) {
+    candidates.push_back(n);
+    candidates.push_back(n + "x");
+    candidates.push_back(n.substr(0, n.size() - 1));
+    for (size_t at : {size_t{0}, n.size() / 2, n.size() - 1}) {
+      std::string other = n;
+      other[at] = static_cast<char>(other[at] ^ 1);
+      candidates.push_back(other);
+    }
+  }
+  std::string text = "<r>";
+  const char* layouts[] = {"%s=\"v\"", "%s = \"v\"", "%s='v'", "%s=\"a&amp;b\"", "%s=\"\""};
+  for (const char* layout : layouts) {
+    text += "<e";
+    for (const std::string& n : names) {
+      std::string attribute = layout;
+      attribute.replace(attribute.find("%s"), 2, n);
+      text += " " + attribute;
+    }
+    text += "/>";
+  }
+  text += "</r>";
+  XmlDocument parsed;
+  parsed.LoadText(text);
+  XmlDocument built;
+  XmlNode e = built.Node().AppendElement("e");
+  for (const std::string& n : names) e.SetAttribute(n, "v");
+  std::vector<XmlNode> elements{e};
+  for (XmlNode c = parsed.DocumentElement().FirstChild(); c; c = c.NextSibling()) elements.push_back(c);
+  ASSERT_EQ(elements.size(), std::size(layouts) + 1);
+  std::vector<XmlAttributeText> buffer;
+  for (XmlNode element : elements)
+    for (const XmlAttributeText& a : ReadAttributeTexts(element, buffer)) {
+      SCOPED_TRACE(a.Name);
+      for (const std::string& c : candidates) EXPECT_EQ(HasName(a, c), std::strcmp(a.Name, c.c_str()) == 0) << c;
+    }
+}
+
 TEST(XmlDom, EmptyHandlesAnswerEmpty) {
   XmlNode none;
   EXPECT_EQ(none.Type(), XmlNodeType::Null);
@@ -728,6 +774,49 @@ TEST(XmlDomParts, OtherTextsAreParsedWholeErrorsAndAll) {
     SCOPED_TRACE(xml);
     const std::string whole = Outcome(xml, 0);
     for (size_t partBytes : {size_t{1}, size_t{8}, size_t{30}}) EXPECT_EQ(Outcome(xml, partBytes), whole);
+  }
+}
+
+// The quick scan looks at 16 bytes at a time for the end of a name, of a value and of an end
+// tag's name. Names of 12 to 19 bytes (Chinese, with an ASCII name character or a blank before
+// "="), values ending on either side of 16 and 32 bytes, end tags of 15 to 21 bytes and a text
+// ending within 40 bytes of a tag are read in parts as whole; and wherever one byte of it is
+// damaged (a quote, "<", ">", "=" or a blank in its place) or the text is cut, the parts give
+// what reading it whole gives, the same document or the same error at the same offset.
+TEST(XmlDomParts, NamesAndValuesAroundSixteenBytesAreScannedAsParsed) {
+  std::string xml = "<单位工程 名称=\"大\">";
+  const char* names[] = {"项目编码", "项目编码a", "项目编码名称", "项目编码名称a", "项目编码ab", "项目编码 ", "名称"};
+  const char* elements[] = {"分部分项工", "分部分项工a", "分部分项工ab", "分部分项工程量"};  // 15, 16, 17, 21 bytes
+  for (int e = 0; e < 4; ++e) {
+    const std::string element = elements[e];
+    xml += "<" + element;
+    for (size_t n = 0; n < std::size(names); ++n)
+      xml += " " + std::string(names[n]) + "=\"" + std::string(static_cast<size_t>(e * 7 + n * 5) % 36, '7') + "\"";
+    xml += e == 3 ? "/>" : "><行 值=\"1\"/></" + element + ">";
+  }
+  xml += "</单位工程>";
+  const std::string whole = Outcome(xml, 0);
+  ASSERT_EQ(whole.find("error"), std::string::npos) << whole;
+  bool parted = false;
+  EXPECT_EQ(Outcome(xml, 64, &parted), whole);
+  EXPECT_TRUE(parted);
+  // A damaged text may hold text beside elements opened on their own, which parts leave out.
+  auto withoutTexts = [](std::string outcome) {
+    for (size_t line = 0, text; (text = outcome.find(" |", line)) != std::string::npos; line = text + 1) {
+      const size_t end = outcome.find('\n', text);
+      outcome.erase(text, end - text);
+    }
+    return outcome;
+  };
+  for (size_t at = 0; at < xml.size(); ++at) {
+    SCOPED_TRACE(at);
+    const std::string cut = xml.substr(0, at);
+    EXPECT_EQ(Outcome(cut, 64), Outcome(cut, 0));
+    for (char c : {'"', '<', '>', '=', ' '}) {
+      std::string damaged = xml;
+      damaged[at] = c;
+      EXPECT_EQ(withoutTexts(Outcome(damaged, 64)), withoutTexts(Outcome(damaged, 0))) << c;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -15,6 +16,9 @@
 #include <pugixml.hpp>
 #include <type_traits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/text/AsciiCase.h"
 #include "platform/text/CodePage.h"
@@ -733,6 +737,51 @@ struct TCharTable {
 };
 constexpr TCharTable kChars;
 
+// Looks at 16 bytes at once: the first of them below 0x80 (a Chinese name, all of whose bytes
+// are 0x80 and above, ends there), or the first equal to `c`; 16 when there is none. `p` has
+// 16 bytes to read.
+#if defined(__SSE2__)
+unsigned FirstLowOf16(const unsigned char* p) {
+  const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+  return static_cast<unsigned>(std::countr_zero(~bits));  // bit 16 and above are set
+}
+unsigned FirstOf16(const unsigned char* p, unsigned char c) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)))));
+  return static_cast<unsigned>(std::countr_zero(bits | 0x10000u));
+}
+// Whether the first `length` (at most 16) of the 16 bytes at `a` and `b` are equal.
+bool SameStart16(const unsigned char* a, const unsigned char* b, size_t length) {
+  const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+  const auto differ = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & ((1u << length) - 1);
+  return differ == 0;
+}
+#else
+bool SameStart16(const unsigned char* a, const unsigned char* b, size_t length) { return std::memcmp(a, b, length) == 0; }
+static_assert(std::endian::native == std::endian::little, "the words below are read lowest byte first");
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+constexpr uint64_t kLowBits = 0x0101010101010101u;
+// The first byte of the 8 at `p` whose high bit `flags` sets, or 8.
+unsigned FirstFlagged(uint64_t flags) { return flags ? static_cast<unsigned>(std::countr_zero(flags)) / 8 : 8; }
+uint64_t Word(const unsigned char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+unsigned FirstLowOf16(const unsigned char* p) {
+  const unsigned first = FirstFlagged(~Word(p) & kHighBits);
+  return first < 8 ? first : 8 + FirstFlagged(~Word(p + 8) & kHighBits);
+}
+// The lowest flagged byte is the first zero byte of `x` (a borrow flags only bytes above it).
+uint64_t ZeroBytes(uint64_t x) { return (x - kLowBits) & ~x & kHighBits; }
+unsigned FirstOf16(const unsigned char* p, unsigned char c) {
+  const uint64_t pattern = kLowBits * c;
+  const unsigned first = FirstFlagged(ZeroBytes(Word(p) ^ pattern));
+  return first < 8 ? first : 8 + FirstFlagged(ZeroBytes(Word(p + 8) ^ pattern));
+}
+#endif
+
 class TPlainScan {
 public:
   TPlainScan(std::string_view text, size_t partBytes, uint32_t maxDepth)
@@ -766,40 +815,25 @@ private:
   void SkipSpace() {
     while (FP != FEnd && Is(*FP, 1)) ++FP;
   }
-  static_assert(std::endian::native == std::endian::little, "the words below are read lowest byte first");
-  static constexpr uint64_t kHighBits = 0x8080808080808080u;
-  static constexpr uint64_t kLowBits = 0x0101010101010101u;
   bool SkipName() {
     if (FP == FEnd || !Is(*FP, 2)) return false;
-    ++FP;
-    // Chinese names are bytes of 0x80 and above, all name characters: eight at a time, up to the
+    // Chinese names are bytes of 0x80 and above, all name characters: 16 at a time, up to the
     // first byte below 0x80, which ends the name unless it is a name character.
-    while (FEnd - FP >= 8) {
-      uint64_t word;
-      std::memcpy(&word, FP, 8);
-      const uint64_t low = ~word & kHighBits;
-      if (low == 0) {
-        FP += 8;
-        continue;
-      }
-      FP += std::countr_zero(low) / 8;
+    while (FEnd - FP >= 16) {
+      const unsigned high = FirstLowOf16(FP);
+      FP += high;
+      if (high == 16) continue;
       if (!Is(*FP, 4)) return true;
       ++FP;
     }
     while (FP != FEnd && Is(*FP, 4)) ++FP;
     return true;
   }
-  // The first `quote` from `from` on, or nullptr. Values are mostly a few bytes long: eight
-  // bytes at a time before the library's search, which costs a call.
+  // The first `quote` from `from` on, or nullptr. Values are mostly a few bytes long: 16 bytes
+  // at a time before the library's search, which costs a call.
   const unsigned char* FindQuote(const unsigned char* from, unsigned char quote) const {
-    const uint64_t pattern = kLowBits * quote;
-    for (int i = 0; i < 4 && FEnd - from >= 8; ++i, from += 8) {
-      uint64_t word;
-      std::memcpy(&word, from, 8);
-      const uint64_t x = word ^ pattern;  // zero bytes where the quote is
-      // The lowest flagged byte is the first zero byte (a borrow flags only bytes above it).
-      if (const uint64_t zero = (x - kLowBits) & ~x & kHighBits) return from + std::countr_zero(zero) / 8;
-    }
+    for (int i = 0; i < 2 && FEnd - from >= 16; ++i, from += 16)
+      if (const unsigned at = FirstOf16(from, quote); at < 16) return from + at;
     return static_cast<const unsigned char*>(std::memchr(from, quote, static_cast<size_t>(FEnd - from)));
   }
   // White space and comments.
@@ -832,6 +866,25 @@ private:
   // Attributes are mostly one blank, a name, "=" and a quoted value: that way is taken first.
   int TagRest() {
     for (;;) {
+      // The common ones first, as the way below takes them in more steps: a blank, a name of
+      // Chinese characters up to 15 bytes long, "=" and a value in double quotes; the tag's end.
+      if (FEnd - FP >= 40) {
+        if (FP[0] == ' ' && FP[1] >= 0x80) {
+          const unsigned char* equals = FP + 2 + FirstLowOf16(FP + 2);
+          if (equals[0] == '=' && equals[1] == '"') {
+            const unsigned char* close = FindQuote(equals + 2, '"');
+            if (!close) return 0;
+            FP = close + 1;
+            continue;
+          }
+        } else if (FP[0] == '/' && FP[1] == '>') {
+          FP += 2;
+          return 2;
+        } else if (FP[0] == '>') {
+          ++FP;
+          return 1;
+        }
+      }
       const unsigned char* before = FP;
       if (FP != FEnd && *FP == ' ') ++FP;
       SkipSpace();
@@ -900,11 +953,15 @@ private:
         if (FP[1] == '/') {
           const TOpen& o = open.back();
           const unsigned char* n = FP + 2;
-          if (static_cast<size_t>(FEnd - n) <= o.Length || std::memcmp(n, o.Name, o.Length) != 0 || Is(n[o.Length], 4))
-            return false;
+          const auto room = static_cast<size_t>(FEnd - n);
+          if (room <= o.Length) return false;
+          // The start tag's name lies before, with the text up to here after it.
+          const bool same = o.Length <= 16 && room >= 16 ? SameStart16(n, o.Name, o.Length)
+                                                         : std::memcmp(n, o.Name, o.Length) == 0;
+          if (!same || Is(n[o.Length], 4)) return false;
           const size_t contentTo = static_cast<size_t>(FP - FBegin);
           FP = n + o.Length;
-          SkipSpace();
+          if (*FP != '>') SkipSpace();
           if (FP == FEnd || *FP != '>') return false;
           ++FP;
           if (o.Record != std::string::npos) {
