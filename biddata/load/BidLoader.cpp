@@ -35,6 +35,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsLook.h"
 #include "platform/process/MemoryPolicy.h"
+#include "platform/process/Processors.h"
 #include "platform/text/NumberText.h"
 #include "platform/ScopeExit.h"
 #include "platform/process/ProcessReads.h"
@@ -545,7 +546,8 @@ bool TBidLoader::TImpl::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool Need
   FWorkingSetProbe = context.WorkingSetProbe ? context.WorkingSetProbe : BWorkingSetProbe::Default();
   FActiveChildDoc = context.ActiveChildDoc;
   FXmlPartBytes = context.XmlPartBytes;
-  FReadAheadOn = context.ReadAhead;
+  FReadAheadOn = context.ReadAhead == TBidReadAhead::On ||
+                 (context.ReadAhead == TBidReadAhead::Auto && platform::AllowedProcessors() >= 2);
   auto noAsk = platform::ScopeExit([this] {
     FAsk = nullptr;
     FSchemaCheck.reset();

@@ -1132,7 +1132,7 @@ TEST_F(LoaderTest, ReadingAheadLoadsWhatReadingInTurnLoads) {
     for (bool readAhead : {false, true}) {
       TBidLoadContext context = Installed.Context(path);
       context.XmlPartBytes = partBytes;
-      context.ReadAhead = readAhead;
+      context.ReadAhead = readAhead ? TBidReadAhead::On : TBidReadAhead::Off;
       const std::string outcome = LoadOutcome(context, false);
       if (!readAhead) {
         inTurn = outcome;

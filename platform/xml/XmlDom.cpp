@@ -737,50 +737,44 @@ struct TCharTable {
 };
 constexpr TCharTable kChars;
 
-// Looks at 16 bytes at once: the first of them below 0x80 (a Chinese name, all of whose bytes
-// are 0x80 and above, ends there), or the first equal to `c`; 16 when there is none. `p` has
-// 16 bytes to read.
+// The bytes of the 16 at `p` (which has 16 bytes to read) that are 0x80 and above, or equal to
+// `c`: a bit each, the first byte's lowest. A Chinese name, all of whose bytes are 0x80 and
+// above, ends at the first byte below.
 #if defined(__SSE2__)
-unsigned FirstLowOf16(const unsigned char* p) {
-  const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-  return static_cast<unsigned>(std::countr_zero(~bits));  // bit 16 and above are set
+unsigned Highs16(const unsigned char* p) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
-unsigned FirstOf16(const unsigned char* p, unsigned char c) {
+unsigned Equals16(const unsigned char* p, unsigned char c) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)))));
-  return static_cast<unsigned>(std::countr_zero(bits | 0x10000u));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)))));
+}
+#else
+unsigned Highs16(const unsigned char* p) {
+  unsigned bits = 0;
+  for (unsigned i = 0; i < 16; ++i) bits |= static_cast<unsigned>(p[i] >> 7) << i;
+  return bits;
+}
+unsigned Equals16(const unsigned char* p, unsigned char c) {
+  unsigned bits = 0;
+  for (unsigned i = 0; i < 16; ++i) bits |= static_cast<unsigned>(p[i] == c) << i;
+  return bits;
+}
+#endif
+// The first of the 16 bytes at `p` below 0x80, or equal to `c`; 16 when there is none.
+unsigned FirstLowOf16(const unsigned char* p) { return static_cast<unsigned>(std::countr_zero(~Highs16(p))); }
+unsigned FirstOf16(const unsigned char* p, unsigned char c) {
+  return static_cast<unsigned>(std::countr_zero(Equals16(p, c) | 0x10000u));
 }
 // Whether the first `length` (at most 16) of the 16 bytes at `a` and `b` are equal.
 bool SameStart16(const unsigned char* a, const unsigned char* b, size_t length) {
+#if defined(__SSE2__)
   const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
-  const auto differ = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & ((1u << length) - 1);
-  return differ == 0;
-}
+  return (~static_cast<unsigned>(_mm_movemask_epi8(same)) & ((1u << length) - 1)) == 0;
 #else
-bool SameStart16(const unsigned char* a, const unsigned char* b, size_t length) { return std::memcmp(a, b, length) == 0; }
-static_assert(std::endian::native == std::endian::little, "the words below are read lowest byte first");
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-constexpr uint64_t kLowBits = 0x0101010101010101u;
-// The first byte of the 8 at `p` whose high bit `flags` sets, or 8.
-unsigned FirstFlagged(uint64_t flags) { return flags ? static_cast<unsigned>(std::countr_zero(flags)) / 8 : 8; }
-uint64_t Word(const unsigned char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-unsigned FirstLowOf16(const unsigned char* p) {
-  const unsigned first = FirstFlagged(~Word(p) & kHighBits);
-  return first < 8 ? first : 8 + FirstFlagged(~Word(p + 8) & kHighBits);
-}
-// The lowest flagged byte is the first zero byte of `x` (a borrow flags only bytes above it).
-uint64_t ZeroBytes(uint64_t x) { return (x - kLowBits) & ~x & kHighBits; }
-unsigned FirstOf16(const unsigned char* p, unsigned char c) {
-  const uint64_t pattern = kLowBits * c;
-  const unsigned first = FirstFlagged(ZeroBytes(Word(p) ^ pattern));
-  return first < 8 ? first : 8 + FirstFlagged(ZeroBytes(Word(p + 8) ^ pattern));
-}
+  return std::memcmp(a, b, length) == 0;
 #endif
+}
 
 class TPlainScan {
 public:
@@ -867,14 +861,18 @@ private:
   int TagRest() {
     for (;;) {
       // The common ones first, as the way below takes them in more steps: a blank, a name of
-      // Chinese characters up to 15 bytes long, "=" and a value in double quotes; the tag's end.
+      // Chinese characters, "=" and a value in double quotes, all within 32 bytes (their two
+      // quotes are the first in those bytes, the name's bytes all 0x80 and above, "=" before
+      // the first quote); the tag's end.
       if (FEnd - FP >= 40) {
-        if (FP[0] == ' ' && FP[1] >= 0x80) {
-          const unsigned char* equals = FP + 2 + FirstLowOf16(FP + 2);
-          if (equals[0] == '=' && equals[1] == '"') {
-            const unsigned char* close = FindQuote(equals + 2, '"');
-            if (!close) return 0;
-            FP = close + 1;
+        if (FP[0] == ' ') {
+          const unsigned quotes = Equals16(FP, '"') | Equals16(FP + 16, '"') << 16;
+          const unsigned lows = ~(Highs16(FP) | Highs16(FP + 16) << 16);
+          const auto open = static_cast<unsigned>(std::countr_zero(quotes | 1u << 31));
+          const unsigned rest = quotes & (quotes - 1);
+          const unsigned name = (1u << (open - 1)) - 2;  // bits 1 to open - 2
+          if (rest != 0 && open >= 3 && FP[open - 1] == '=' && (lows & name) == 0) {
+            FP += std::countr_zero(rest) + 1;
             continue;
           }
         } else if (FP[0] == '/' && FP[1] == '>') {
