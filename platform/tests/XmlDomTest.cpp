@@ -777,15 +777,17 @@ TEST(XmlDomParts, OtherTextsAreParsedWholeErrorsAndAll) {
   }
 }
 
-// The quick scan looks at 16 bytes at a time for the end of a name, of a value and of an end
-// tag's name. Names of 12 to 19 bytes (Chinese, with an ASCII name character or a blank before
-// "="), values ending on either side of 16 and 32 bytes, end tags of 15 to 21 bytes and a text
-// ending within 40 bytes of a tag are read in parts as whole; and wherever one byte of it is
-// damaged (a quote, "<", ">", "=" or a blank in its place) or the text is cut, the parts give
-// what reading it whole gives, the same document or the same error at the same offset.
-TEST(XmlDomParts, NamesAndValuesAroundSixteenBytesAreScannedAsParsed) {
+// The quick scan looks at 16 and at 64 bytes at a time for the ends of names, values and end
+// tags' names. Names of 6 to 19 bytes (Chinese, some with an ASCII name character or a blank
+// before "="), values of 0 to 35 bytes ending on either side of those bytes' edges, end tags of
+// 15 to 21 bytes and a text ending within 64 bytes of a tag are read in parts as whole; and
+// wherever one byte of it is damaged (a quote, "<", ">", "=", a blank or a letter in its place,
+// or left out) or the text is cut, the parts give what reading it whole gives, the same
+// document or the same error at the same offset.
+TEST(XmlDomParts, AttributesAtTheEdgesOfTheScansLooksAreScannedAsParsed) {
   std::string xml = "<单位工程 名称=\"大\">";
-  const char* names[] = {"项目编码", "项目编码a", "项目编码名称", "项目编码名称a", "项目编码ab", "项目编码 ", "名称"};
+  const char* names[] = {"项目编码", "编码", "项目编码名称", "项目编码a", "名称", "项目编码名称a",
+                         "综合单价", "项目编码ab", "单位", "项目编码 ", "数量"};
   const char* elements[] = {"分部分项工", "分部分项工a", "分部分项工ab", "分部分项工程量"};  // 15, 16, 17, 21 bytes
   for (int e = 0; e < 4; ++e) {
     const std::string element = elements[e];
@@ -812,10 +814,11 @@ TEST(XmlDomParts, NamesAndValuesAroundSixteenBytesAreScannedAsParsed) {
     SCOPED_TRACE(at);
     const std::string cut = xml.substr(0, at);
     EXPECT_EQ(Outcome(cut, 64), Outcome(cut, 0));
-    for (char c : {'"', '<', '>', '=', ' '}) {
+    for (char c : {'"', '<', '>', '=', ' ', 'a', '\0'}) {
       std::string damaged = xml;
-      damaged[at] = c;
-      EXPECT_EQ(withoutTexts(Outcome(damaged, 64)), withoutTexts(Outcome(damaged, 0))) << c;
+      if (c == '\0') damaged.erase(at, 1);
+      else damaged[at] = c;
+      EXPECT_EQ(withoutTexts(Outcome(damaged, 64)), withoutTexts(Outcome(damaged, 0))) << damaged;
     }
   }
 }

@@ -760,6 +760,14 @@ unsigned Equals16(const unsigned char* p, unsigned char c) {
   return bits;
 }
 #endif
+// The same for the 64 bytes at `p`.
+uint64_t Highs64(const unsigned char* p) {
+  return Highs16(p) | uint64_t{Highs16(p + 16)} << 16 | uint64_t{Highs16(p + 32)} << 32 | uint64_t{Highs16(p + 48)} << 48;
+}
+uint64_t Equals64(const unsigned char* p, unsigned char c) {
+  return Equals16(p, c) | uint64_t{Equals16(p + 16, c)} << 16 | uint64_t{Equals16(p + 32, c)} << 32 |
+         uint64_t{Equals16(p + 48, c)} << 48;
+}
 // The first of the 16 bytes at `p` below 0x80, or equal to `c`; 16 when there is none.
 unsigned FirstLowOf16(const unsigned char* p) { return static_cast<unsigned>(std::countr_zero(~Highs16(p))); }
 unsigned FirstOf16(const unsigned char* p, unsigned char c) {
@@ -860,19 +868,12 @@ private:
   // Attributes are mostly one blank, a name, "=" and a quoted value: that way is taken first.
   int TagRest() {
     for (;;) {
-      // The common ones first, as the way below takes them in more steps: a blank, a name of
-      // Chinese characters, "=" and a value in double quotes, all within 32 bytes (their two
-      // quotes are the first in those bytes, the name's bytes all 0x80 and above, "=" before
-      // the first quote); the tag's end.
-      if (FEnd - FP >= 40) {
+      // The common ones first, as the way below takes them in more steps: attributes of the
+      // common form; the tag's end.
+      if (FEnd - FP > 64) {
         if (FP[0] == ' ') {
-          const unsigned quotes = Equals16(FP, '"') | Equals16(FP + 16, '"') << 16;
-          const unsigned lows = ~(Highs16(FP) | Highs16(FP + 16) << 16);
-          const auto open = static_cast<unsigned>(std::countr_zero(quotes | 1u << 31));
-          const unsigned rest = quotes & (quotes - 1);
-          const unsigned name = (1u << (open - 1)) - 2;  // bits 1 to open - 2
-          if (rest != 0 && open >= 3 && FP[open - 1] == '=' && (lows & name) == 0) {
-            FP += std::countr_zero(rest) + 1;
+          if (const size_t taken = CommonAttributes(); taken != 0) {
+            FP += taken;
             continue;
           }
         } else if (FP[0] == '/' && FP[1] == '>') {
@@ -910,6 +911,28 @@ private:
       if (!close) return 0;
       FP = close + 1;
     }
+  }
+
+  // The attributes of the common form at FP, one after the other, from one look at the 64 bytes
+  // there: each a blank, a name whose bytes are all 0x80 and above (Chinese), "=" and a value
+  // in double quotes, the next two quotes in those bytes. The bytes they take (0 for none).
+  // FP is a blank, and has 65 bytes to read.
+  size_t CommonAttributes() const {
+    const uint64_t lows = ~Highs64(FP);
+    uint64_t quotes = Equals64(FP, '"');
+    size_t at = 0;  // a blank
+    while ((quotes & (quotes - 1)) != 0) {
+      const auto open = static_cast<size_t>(std::countr_zero(quotes));
+      quotes &= quotes - 1;
+      const auto close = static_cast<size_t>(std::countr_zero(quotes));
+      quotes &= quotes - 1;
+      if (open < at + 3 || FP[open - 1] != '=') break;
+      const uint64_t name = ((uint64_t{1} << (open - 1)) - 1) & ~((uint64_t{2} << at) - 1);  // at + 1 to open - 2
+      if ((lows & name) != 0) break;
+      at = close + 1;
+      if (FP[at] != ' ') break;
+    }
+    return at;
   }
 
   struct TOpen {
