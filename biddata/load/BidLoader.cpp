@@ -510,6 +510,15 @@ private:
   std::unique_ptr<TReadAhead> FAhead;  // last: its read ends before the archive closes
 };
 
+bool BidLoadReadsAhead(TBidReadAhead mode) {
+  switch (mode) {
+    case TBidReadAhead::On: return true;
+    case TBidReadAhead::Off: return false;
+    case TBidReadAhead::Auto: break;
+  }
+  return platform::AllowedProcessors() >= 2;
+}
+
 TBidLoader::TBidLoader() : FImpl(std::make_unique<TImpl>()) {}
 TBidLoader::~TBidLoader() = default;
 
@@ -546,8 +555,7 @@ bool TBidLoader::TImpl::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool Need
   FWorkingSetProbe = context.WorkingSetProbe ? context.WorkingSetProbe : BWorkingSetProbe::Default();
   FActiveChildDoc = context.ActiveChildDoc;
   FXmlPartBytes = context.XmlPartBytes;
-  FReadAheadOn = context.ReadAhead == TBidReadAhead::On ||
-                 (context.ReadAhead == TBidReadAhead::Auto && platform::AllowedProcessors() >= 2);
+  FReadAheadOn = BidLoadReadsAhead(context.ReadAhead);
   auto noAsk = platform::ScopeExit([this] {
     FAsk = nullptr;
     FSchemaCheck.reset();

@@ -1,6 +1,8 @@
 // The loader over the fixture bid file, its dictionary rules one by one, and broken inputs.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <filesystem>
 #include <new>
@@ -1143,6 +1145,28 @@ TEST_F(LoaderTest, ReadingAheadLoadsWhatReadingInTurnLoads) {
       }
       EXPECT_EQ(outcome, inTurn);
     }
+  }
+}
+
+// Reading ahead only shortens a load where a second processor reads while the first walks: a
+// load left to choose reads ahead where its thread may run on two processors or more, never on
+// one; asked to, it always or never does.
+TEST(BidReadAhead, AutoReadsAheadOnTwoProcessorsOrMore) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  auto restore = platform::ScopeExit([&] { sched_setaffinity(0, sizeof allowed, &allowed); });
+  std::vector<int> processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
+  for (size_t count = 1; count <= std::min<size_t>(processors.size(), 3); ++count) {
+    SCOPED_TRACE(count);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t i = 0; i < count; ++i) CPU_SET(processors[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(BidLoadReadsAhead(TBidReadAhead::Auto), count >= 2);
+    EXPECT_TRUE(BidLoadReadsAhead(TBidReadAhead::On));
+    EXPECT_FALSE(BidLoadReadsAhead(TBidReadAhead::Off));
   }
 }
 
