@@ -1031,9 +1031,10 @@ TEST_F(LoaderTest, AFileReadAPartAtATimeLoadsAsAWholeOne) {
     const char* Name;
     std::string Unit;
     bool InParts;
+    const char* Says = nullptr;  // in the load's notes or boxes
   } cases[] = {
       {"plain", big, true},
-      {"damaged late", damaged, false},
+      {"damaged late", damaged, false, "XML格式错误："},
       {"with a document type", "<!DOCTYPE 单位工程>" + big, false},
       {"naming a further file", RepeatedUnitXml(40, "    <单位工程 名称=\"附\" 文件名称=\"@_DW2.xml\"/>\n"), true},
       {"tables one level deeper", "<其他标准><数据>" + big + "</数据></其他标准>", false},
@@ -1086,6 +1087,9 @@ TEST_F(LoaderTest, AFileReadAPartAtATimeLoadsAsAWholeOne) {
       if (partBytes == 0) {
         whole = outcome;
         EXPECT_EQ(check->PartChecks, 0);
+        if (c.Says) {
+          EXPECT_NE(whole.find(c.Says), std::string::npos) << whole;
+        }
         if (c.InParts) {
           EXPECT_NE(whole.find("存在重复"), std::string::npos);
           EXPECT_NE(whole.find("中无“审核人”"), std::string::npos);

@@ -662,9 +662,11 @@ std::vector<std::string> ListSteps(XmlDocument& doc) {
 }
 
 // What reading `xml` gives: its elements, or the parse error. `partBytes` 0 reads it whole.
+// A text of UTF-8 and of 96 bytes and more is read into a block of exactly its size, so that
+// under the sanitizers a read past its end is caught.
 std::string Outcome(const std::string& xml, size_t partBytes, bool* inParts = nullptr) {
   XmlDocument doc;
-  XmlPieceReader reader(xml.size());
+  XmlPieceReader reader(0);
   reader.Add(xml);
   try {
     reader.LoadInto(doc, partBytes);
@@ -821,6 +823,50 @@ TEST(XmlDomParts, AttributesAtTheEdgesOfTheScansLooksAreScannedAsParsed) {
       EXPECT_EQ(withoutTexts(Outcome(damaged, 64)), withoutTexts(Outcome(damaged, 0))) << damaged;
     }
   }
+}
+
+// The quick scan reads 16 and 64 bytes at a time only where the text has them. A text whose
+// last element's names (of Chinese and of two- and four-byte characters), values (empty to 20
+// bytes, with full-width quotes and signs) and end tags lie at every distance up to 80 bytes
+// from its end is read in parts as whole, in UTF-8 and in GB2312; cut anywhere from that
+// element on, it gives the error of the whole parse, in the program's words. The UTF-8 texts
+// lie in blocks of exactly their size (see Outcome).
+TEST(XmlDomParts, TheScanReadsNothingPastTheTextsEnd) {
+  std::string head = "<单位工程 名称=\"大\">";
+  for (int i = 0; i < 4; ++i) head += "<行 值=\"" + std::to_string(i) + "\"/>";
+  head += "<分部分项工a 名称=\"土方\">";  // an end tag's name of 16 bytes
+  const std::string end = "/></分部分项工a></单位工程>";
+  int parted = 0, cuts = 0;
+  for (bool gb2312 : {false, true}) {
+    const std::string declaration =
+        std::string("<?xml version=\"1.0\" encoding=\"") + (gb2312 ? "GB2312" : "UTF-8") + "\"?>\n";
+    for (size_t value = 0; value <= 20; ++value) {
+      std::string last = "<清单项目 项目编码=\"" + std::string(value, '7') + "\" 名·称=\"＂＜挖土＞＝\" 单位=\"";
+      last += gb2312 ? "m3\" 数量=\"\"" : "m³\" 𠮷=\"\"";
+      for (size_t blanks = 0; blanks <= 80; ++blanks) {
+        const std::string utf8 = declaration + head + last + end + std::string(blanks, '\n');
+        const std::string xml = gb2312 ? Utf8ToCp936(utf8) : utf8;
+        SCOPED_TRACE(utf8);
+        const std::string whole = Outcome(xml, 0);
+        ASSERT_NE(whole.find("名·称=[＂＜挖土＞＝]"), std::string::npos) << whole;
+        bool inParts = false;
+        EXPECT_EQ(Outcome(xml, 16, &inParts), whole);
+        parted += inParts;
+      }
+      if (gb2312) continue;
+      const std::string xml = declaration + head + last + end;
+      for (size_t at = declaration.size() + head.size(); at < xml.size(); ++at) {
+        const std::string cut = xml.substr(0, at);
+        SCOPED_TRACE(cut);
+        const std::string whole = Outcome(cut, 0);
+        EXPECT_TRUE(whole.starts_with("error: XML格式错误：") || whole.starts_with("error: XML数据不完整：")) << whole;
+        EXPECT_EQ(Outcome(cut, 16), whole);
+        ++cuts;
+      }
+    }
+  }
+  EXPECT_EQ(parted, 2 * 21 * 81);
+  EXPECT_GT(cuts, 21 * 90);
 }
 
 // A document of several huge pages read a part at a time that gives back the text of the parts
