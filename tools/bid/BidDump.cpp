@@ -87,8 +87,8 @@ namespace fs = std::filesystem;
 constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: bid_dump [--sys FOLDER | --program-dir FOLDER | --test-dictionary] [--rows] [--quiet] [--peak]\n"
-    "                [--read-ahead on|off] FILE.ZWQ|FILE.ZWQX\n"
+    "usage: bid_dump [--sys FOLDER | --program-dir FOLDER | --test-dictionary] [--rows] [--quiet] [--peak] "
+    "[--read-ahead on|off] FILE.ZWQ|FILE.ZWQX\n"
     "       bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]\n"
     "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS|many [--varied]\n"
     "       bid_dump --make-broken FOLDER\n"
