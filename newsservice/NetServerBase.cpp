@@ -1,7 +1,6 @@
 #include "newsservice/NetServerBase.h"
 
 #include <linux/filter.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include <asio.hpp>
 
+#include "platform/process/Processors.h"
 #include "platform/text/CodePage.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/streams/MemoryStreams.h"
@@ -139,14 +139,7 @@ std::string TransferError(const std::error_code& ec, bool timedOut, const char* 
 // The processors the process may run on, not those of the machine: a daemon given one
 // processor (its unit's CPUAffinity, taskset) would otherwise switch between eight workers on it
 // for every connection.
-int32_t DefaultWorkerThreads() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  const int processors = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
-                             ? CPU_COUNT(&allowed)
-                             : static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(static_cast<int32_t>(processors), 1, kMaxDefaultWorkers);
-}
+int32_t DefaultWorkerThreads() { return std::min(platform::AllowedProcessors(), kMaxDefaultWorkers); }
 
 TCli::TCli(TTcpConnection& connection, TDateTime onlineTime)
     : OnlineTime(onlineTime), FConnection(connection) {}

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "base/core/records/DataList.h"
 #include "base/core/records/RecordFields.h"
 #include "biddata/model/BidLoaderTargets.h"
+#include "platform/xml/XmlAttributeText.h"
 #include "platform/xml/XmlDom.h"
 
 // Node types of the dictionary ("TYPE", compared upper-cased).
@@ -124,11 +124,11 @@ public:
   size_t KeptCount() const {
     return FPairIndex.size() == static_cast<size_t>(ATTRIBUTES.Count()) ? FSeenAt.size() : 0;
   }
-  // PairAt for a position below KeptCount() and a name as the document holds it
-  // (zero-terminated): the name seen there before is compared without measuring the new one.
-  TAttributesRec* KeptPairAt(size_t position, const char* name) {
+  // PairAt for a position below KeptCount() and an attribute as the document holds it: the
+  // name seen there before is compared without measuring the new one.
+  TAttributesRec* KeptPairAt(size_t position, const platform::XmlAttributeText& attribute) {
     const TSeenName& seen = FSeenAt[position];
-    return std::strcmp(seen.Name.c_str(), name) == 0 ? seen.Pair : PairAt(position, std::string_view(name));
+    return platform::HasName(attribute, seen.Name) ? seen.Pair : PairAt(position, std::string_view(attribute.Name));
   }
 
   platform::XmlNode SetNode;             // the dictionary element (not stored)

@@ -49,6 +49,8 @@ inline constexpr int32_t kBidReliefLimitMB = 1000;
 // nodes of the whole file are never held beside its rows (see platform::XmlDocument::InParts).
 inline constexpr size_t kBidXmlPartBytes = size_t{256} << 10;
 
+enum class TBidReadAhead : uint8_t { Auto, On, Off };
+
 struct TBidLoadContext {
   // The file to load with the dictionary and template folder to load it with (a separator is
   // added to the folder when it has none), and who tells the user (Ask).
@@ -87,8 +89,9 @@ struct TBidLoadContext {
   // whole.
   size_t XmlPartBytes = kBidXmlPartBytes;
   // Whether the next document file is read on a thread of its own while the load walks the
-  // current one (until the memory relief unloads documents).
-  bool ReadAhead = true;
+  // current one (until the memory relief unloads documents): Auto where that shortens the load
+  // (where the process may run on two processors or more), On and Off always and never.
+  TBidReadAhead ReadAhead = TBidReadAhead::Auto;
 
   // Filled by the pre-check: the open archive, "Project" parsed (empty when it could not be),
   // and the project header read from it (as far as it could be read).

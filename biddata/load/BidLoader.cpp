@@ -35,6 +35,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/settings/SettingsLook.h"
 #include "platform/process/MemoryPolicy.h"
+#include "platform/process/Processors.h"
 #include "platform/text/NumberText.h"
 #include "platform/ScopeExit.h"
 #include "platform/process/ProcessReads.h"
@@ -241,7 +242,7 @@ bool IniTextFault(std::string_view text, std::string& why) {
 // costs less than the name index AttributeValue builds for every element it is asked about.
 std::string_view FirstAttributeValue(std::span<const platform::XmlAttributeText> attributes, const std::string& name) {
   for (const platform::XmlAttributeText& a : attributes)
-    if (std::strcmp(a.Name, name.c_str()) == 0) return a.Value;
+    if (platform::HasName(a, name)) return a.Value;
   return {};
 }
 
@@ -509,6 +510,15 @@ private:
   std::unique_ptr<TReadAhead> FAhead;  // last: its read ends before the archive closes
 };
 
+bool BidLoadReadsAhead(TBidReadAhead mode) {
+  switch (mode) {
+    case TBidReadAhead::On: return true;
+    case TBidReadAhead::Off: return false;
+    case TBidReadAhead::Auto: break;
+  }
+  return platform::AllowedProcessors() >= 2;
+}
+
 TBidLoader::TBidLoader() : FImpl(std::make_unique<TImpl>()) {}
 TBidLoader::~TBidLoader() = default;
 
@@ -545,7 +555,7 @@ bool TBidLoader::TImpl::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool Need
   FWorkingSetProbe = context.WorkingSetProbe ? context.WorkingSetProbe : BWorkingSetProbe::Default();
   FActiveChildDoc = context.ActiveChildDoc;
   FXmlPartBytes = context.XmlPartBytes;
-  FReadAheadOn = context.ReadAhead;
+  FReadAheadOn = BidLoadReadsAhead(context.ReadAhead);
   auto noAsk = platform::ScopeExit([this] {
     FAsk = nullptr;
     FSchemaCheck.reset();
@@ -1326,7 +1336,7 @@ void TBidLoader::TImpl::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetR
   for (size_t position = 0; position < attributes.size(); ++position) {
     const platform::XmlAttributeText& a = attributes[position];
     TAttributesRec* pair =
-        position < kept ? entry.KeptPairAt(position, a.Name) : entry.PairAt(position, std::string_view(a.Name));
+        position < kept ? entry.KeptPairAt(position, a) : entry.PairAt(position, std::string_view(a.Name));
     if (!pair || a.Value[0] == '\0') continue;
     const std::string_view text = a.Value;
     bool looked = false;

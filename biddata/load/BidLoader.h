@@ -91,6 +91,11 @@ private:
   std::unique_ptr<TImpl> FImpl;  // BidLoader_p.h
 };
 
+// Whether a load with `mode` reads the next document file ahead: On always, Off never, Auto
+// where the calling thread may run on two processors or more (on one, the reading thread could
+// only take turns with the walk).
+bool BidLoadReadsAhead(TBidReadAhead mode);
+
 // Loads the context's file into SjDoc: true when the project XML was read and walked; false
 // when unpacking failed, the project file or the dictionary file is missing, or the project
 // XML cannot be read.

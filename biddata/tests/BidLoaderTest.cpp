@@ -1,6 +1,8 @@
 // The loader over the fixture bid file, its dictionary rules one by one, and broken inputs.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <filesystem>
 #include <new>
@@ -1029,9 +1031,10 @@ TEST_F(LoaderTest, AFileReadAPartAtATimeLoadsAsAWholeOne) {
     const char* Name;
     std::string Unit;
     bool InParts;
+    const char* Says = nullptr;  // in the load's notes or boxes
   } cases[] = {
       {"plain", big, true},
-      {"damaged late", damaged, false},
+      {"damaged late", damaged, false, "XML格式错误："},
       {"with a document type", "<!DOCTYPE 单位工程>" + big, false},
       {"naming a further file", RepeatedUnitXml(40, "    <单位工程 名称=\"附\" 文件名称=\"@_DW2.xml\"/>\n"), true},
       {"tables one level deeper", "<其他标准><数据>" + big + "</数据></其他标准>", false},
@@ -1084,6 +1087,9 @@ TEST_F(LoaderTest, AFileReadAPartAtATimeLoadsAsAWholeOne) {
       if (partBytes == 0) {
         whole = outcome;
         EXPECT_EQ(check->PartChecks, 0);
+        if (c.Says) {
+          EXPECT_NE(whole.find(c.Says), std::string::npos) << whole;
+        }
         if (c.InParts) {
           EXPECT_NE(whole.find("存在重复"), std::string::npos);
           EXPECT_NE(whole.find("中无“审核人”"), std::string::npos);
@@ -1132,7 +1138,7 @@ TEST_F(LoaderTest, ReadingAheadLoadsWhatReadingInTurnLoads) {
     for (bool readAhead : {false, true}) {
       TBidLoadContext context = Installed.Context(path);
       context.XmlPartBytes = partBytes;
-      context.ReadAhead = readAhead;
+      context.ReadAhead = readAhead ? TBidReadAhead::On : TBidReadAhead::Off;
       const std::string outcome = LoadOutcome(context, false);
       if (!readAhead) {
         inTurn = outcome;
@@ -1143,6 +1149,28 @@ TEST_F(LoaderTest, ReadingAheadLoadsWhatReadingInTurnLoads) {
       }
       EXPECT_EQ(outcome, inTurn);
     }
+  }
+}
+
+// Reading ahead only shortens a load where a second processor reads while the first walks: a
+// load left to choose reads ahead where its thread may run on two processors or more, never on
+// one; asked to, it always or never does.
+TEST(BidReadAhead, AutoReadsAheadOnTwoProcessorsOrMore) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  auto restore = platform::ScopeExit([&] { sched_setaffinity(0, sizeof allowed, &allowed); });
+  std::vector<int> processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
+  for (size_t count = 1; count <= std::min<size_t>(processors.size(), 3); ++count) {
+    SCOPED_TRACE(count);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t i = 0; i < count; ++i) CPU_SET(processors[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(BidLoadReadsAhead(TBidReadAhead::Auto), count >= 2);
+    EXPECT_TRUE(BidLoadReadsAhead(TBidReadAhead::On));
+    EXPECT_FALSE(BidLoadReadsAhead(TBidReadAhead::Off));
   }
 }
 

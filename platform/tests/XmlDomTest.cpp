@@ -355,6 +355,52 @@ TEST(XmlDom, AttributeTextsReadAnElementAtOnceIntoOneBuffer) {
   }
 }
 
+// An attribute's name compared with a name answers as strcmp does, whatever the lengths (one
+// to three bytes, a word or less, two words or less, longer), for a name that is a prefix of
+// the other or differs in its first, a middle or its last byte, for attributes of a parsed text
+// (blanks around "=" or not, either quote, an escaped value) and of a document built in memory.
+TEST(XmlDom, AttributeNamesCompareAsStrcmp) {
+  const std::vector<std::string> names = {"a", "ab", "abc", "abcd", "编码", "abcdefg", "abcdefgh", "项目编码", "项目编码名称",
+                                          "abcdefghijklmnop", "项目编码名称a", "综合单价构成文件", "abcdefghijklmnopqrstuvwxyz0123"};
+  std::vector<std::string> candidates;
+  for (const std::string& n : names) {
+    candidates.push_back(n);
+    candidates.push_back(n + "x");
+    candidates.push_back(n.substr(0, n.size() - 1));
+    for (size_t at : {size_t{0}, n.size() / 2, n.size() - 1}) {
+      std::string other = n;
+      other[at] = static_cast<char>(other[at] ^ 1);
+      candidates.push_back(other);
+    }
+  }
+  std::string text = "<r>";
+  const char* layouts[] = {"%s=\"v\"", "%s = \"v\"", "%s='v'", "%s=\"a&amp;b\"", "%s=\"\""};
+  for (const char* layout : layouts) {
+    text += "<e";
+    for (const std::string& n : names) {
+      std::string attribute = layout;
+      attribute.replace(attribute.find("%s"), 2, n);
+      text += " " + attribute;
+    }
+    text += "/>";
+  }
+  text += "</r>";
+  XmlDocument parsed;
+  parsed.LoadText(text);
+  XmlDocument built;
+  XmlNode e = built.Node().AppendElement("e");
+  for (const std::string& n : names) e.SetAttribute(n, "v");
+  std::vector<XmlNode> elements{e};
+  for (XmlNode c = parsed.DocumentElement().FirstChild(); c; c = c.NextSibling()) elements.push_back(c);
+  ASSERT_EQ(elements.size(), std::size(layouts) + 1);
+  std::vector<XmlAttributeText> buffer;
+  for (XmlNode element : elements)
+    for (const XmlAttributeText& a : ReadAttributeTexts(element, buffer)) {
+      SCOPED_TRACE(a.Name);
+      for (const std::string& c : candidates) EXPECT_EQ(HasName(a, c), std::strcmp(a.Name, c.c_str()) == 0) << c;
+    }
+}
+
 TEST(XmlDom, EmptyHandlesAnswerEmpty) {
   XmlNode none;
   EXPECT_EQ(none.Type(), XmlNodeType::Null);
@@ -620,9 +666,11 @@ std::vector<std::string> ListSteps(XmlDocument& doc) {
 }
 
 // What reading `xml` gives: its elements, or the parse error. `partBytes` 0 reads it whole.
+// A text of UTF-8 and of 96 bytes and more is read into a block of exactly its size, so that
+// under the sanitizers a read past its end is caught.
 std::string Outcome(const std::string& xml, size_t partBytes, bool* inParts = nullptr) {
   XmlDocument doc;
-  XmlPieceReader reader(xml.size());
+  XmlPieceReader reader(0);
   reader.Add(xml);
   try {
     reader.LoadInto(doc, partBytes);
@@ -733,6 +781,96 @@ TEST(XmlDomParts, OtherTextsAreParsedWholeErrorsAndAll) {
     const std::string whole = Outcome(xml, 0);
     for (size_t partBytes : {size_t{1}, size_t{8}, size_t{30}}) EXPECT_EQ(Outcome(xml, partBytes), whole);
   }
+}
+
+// The quick scan looks at 16 and at 64 bytes at a time for the ends of names, values and end
+// tags' names. Names of 6 to 19 bytes (Chinese, some with an ASCII name character or a blank
+// before "="), values of 0 to 35 bytes ending on either side of those bytes' edges, end tags of
+// 15 to 21 bytes and a text ending within 64 bytes of a tag are read in parts as whole; and
+// wherever one byte of it is damaged (a quote, "<", ">", "=", a blank or a letter in its place,
+// or left out) or the text is cut, the parts give what reading it whole gives, the same
+// document or the same error at the same offset.
+TEST(XmlDomParts, AttributesAtTheEdgesOfTheScansLooksAreScannedAsParsed) {
+  std::string xml = "<单位工程 名称=\"大\">";
+  const char* names[] = {"项目编码", "编码", "项目编码名称", "项目编码a", "名称", "项目编码名称a",
+                         "综合单价", "项目编码ab", "单位", "项目编码 ", "数量"};
+  const char* elements[] = {"分部分项工", "分部分项工a", "分部分项工ab", "分部分项工程量"};  // 15, 16, 17, 21 bytes
+  for (int e = 0; e < 4; ++e) {
+    const std::string element = elements[e];
+    xml += "<" + element;
+    for (size_t n = 0; n < std::size(names); ++n)
+      xml += " " + std::string(names[n]) + "=\"" + std::string(static_cast<size_t>(e * 7 + n * 5) % 36, '7') + "\"";
+    xml += e == 3 ? "/>" : "><行 值=\"1\"/></" + element + ">";
+  }
+  xml += "</单位工程>";
+  const std::string whole = Outcome(xml, 0);
+  ASSERT_EQ(whole.find("error"), std::string::npos) << whole;
+  bool parted = false;
+  EXPECT_EQ(Outcome(xml, 64, &parted), whole);
+  EXPECT_TRUE(parted);
+  // A damaged text may hold text beside elements opened on their own, which parts leave out.
+  auto withoutTexts = [](std::string outcome) {
+    for (size_t line = 0, text; (text = outcome.find(" |", line)) != std::string::npos; line = text + 1) {
+      const size_t end = outcome.find('\n', text);
+      outcome.erase(text, end - text);
+    }
+    return outcome;
+  };
+  for (size_t at = 0; at < xml.size(); ++at) {
+    SCOPED_TRACE(at);
+    const std::string cut = xml.substr(0, at);
+    EXPECT_EQ(Outcome(cut, 64), Outcome(cut, 0));
+    for (char c : {'"', '<', '>', '=', ' ', 'a', '\0'}) {
+      std::string damaged = xml;
+      if (c == '\0') damaged.erase(at, 1);
+      else damaged[at] = c;
+      EXPECT_EQ(withoutTexts(Outcome(damaged, 64)), withoutTexts(Outcome(damaged, 0))) << damaged;
+    }
+  }
+}
+
+// The quick scan reads 16 and 64 bytes at a time only where the text has them. A text whose
+// last element's names (of Chinese and of two- and four-byte characters), values (empty to 20
+// bytes, with full-width quotes and signs) and end tags lie at every distance up to 80 bytes
+// from its end is read in parts as whole, in UTF-8 and in GB2312; cut anywhere from that
+// element on, it gives the error of the whole parse, in the program's words. The UTF-8 texts
+// lie in blocks of exactly their size (see Outcome).
+TEST(XmlDomParts, TheScanReadsNothingPastTheTextsEnd) {
+  std::string head = "<单位工程 名称=\"大\">";
+  for (int i = 0; i < 4; ++i) head += "<行 值=\"" + std::to_string(i) + "\"/>";
+  head += "<分部分项工a 名称=\"土方\">";  // an end tag's name of 16 bytes
+  const std::string end = "/></分部分项工a></单位工程>";
+  int parted = 0, cuts = 0;
+  for (bool gb2312 : {false, true}) {
+    const std::string declaration =
+        std::string("<?xml version=\"1.0\" encoding=\"") + (gb2312 ? "GB2312" : "UTF-8") + "\"?>\n";
+    for (size_t value = 0; value <= 20; ++value) {
+      std::string last = "<清单项目 项目编码=\"" + std::string(value, '7') + "\" 名·称=\"＂＜挖土＞＝\" 单位=\"";
+      last += gb2312 ? "m3\" 数量=\"\"" : "m³\" 𠮷=\"\"";
+      for (size_t blanks = 0; blanks <= 80; ++blanks) {
+        const std::string utf8 = declaration + head + last + end + std::string(blanks, '\n');
+        const std::string xml = gb2312 ? Utf8ToCp936(utf8) : utf8;
+        SCOPED_TRACE(utf8);
+        const std::string whole = Outcome(xml, 0);
+        ASSERT_NE(whole.find("名·称=[＂＜挖土＞＝]"), std::string::npos) << whole;
+        bool inParts = false;
+        EXPECT_EQ(Outcome(xml, 16, &inParts), whole);
+        parted += inParts;
+      }
+      if (gb2312) continue;
+      const std::string xml = declaration + head + last + end;
+      for (size_t at = declaration.size() + head.size(); at < xml.size(); ++at) {
+        const std::string cut = xml.substr(0, at);
+        SCOPED_TRACE(cut);
+        const std::string whole = Outcome(cut, 0);
+        EXPECT_TRUE(whole.starts_with("error: XML格式错误：") || whole.starts_with("error: XML数据不完整：")) << whole;
+        EXPECT_EQ(Outcome(cut, 16), whole);
+        ++cuts;
+      }
+    }
+  }
+  EXPECT_EQ(parted, 2 * 21 * 81);
+  EXPECT_GT(cuts, 21 * 90);
 }
 
 // A document of several huge pages read a part at a time that gives back the text of the parts

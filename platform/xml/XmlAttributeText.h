@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/xml/XmlDom.h"
@@ -15,6 +18,32 @@ struct XmlAttributeText {
   const char* Name;
   const char* Value;
 };
+
+// Whether the attribute is named `name`, which holds no zero byte (as std::strcmp(a.Name, name)
+// would answer). Asked for every attribute of a large file, so a name read from a file is
+// compared without a call: there it lies just before its value ("name=\"value\"", the "="
+// become its terminating zero), so that the bytes up to the value's start are all its own or
+// those two, and the compare reads them a word at a time. Any other by strncmp.
+inline bool HasName(const XmlAttributeText& a, std::string_view name) noexcept {
+  const size_t n = name.size();
+  const char* p = a.Name;
+  const char* q = name.data();
+  if (reinterpret_cast<uintptr_t>(a.Value) - reinterpret_cast<uintptr_t>(p) != n + 2)
+    return std::strncmp(p, q, n) == 0 && p[n] == '\0';
+  if (p[n] != '\0') return false;
+  // The first and the last word of each, which overlap for a name shorter than two words.
+  auto same = [p, q, n](auto word) {
+    decltype(word) a1, a2, b1, b2;
+    std::memcpy(&a1, p, sizeof word);
+    std::memcpy(&b1, q, sizeof word);
+    std::memcpy(&a2, p + n - sizeof word, sizeof word);
+    std::memcpy(&b2, q + n - sizeof word, sizeof word);
+    return a1 == b1 && a2 == b2;
+  };
+  if (n >= 8 && n <= 16) return same(uint64_t{});
+  if (n >= 4 && n < 8) return same(uint32_t{});
+  return std::memcmp(p, q, n) == 0;
+}
 
 // The attributes of `element` in order, read in one step into `texts`, whose memory serves the
 // next element read into it; valid while the element's attributes are unchanged. Nothing for

@@ -15,6 +15,9 @@
 #include <pugixml.hpp>
 #include <type_traits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/text/AsciiCase.h"
 #include "platform/text/CodePage.h"
@@ -733,6 +736,53 @@ struct TCharTable {
 };
 constexpr TCharTable kChars;
 
+// The bytes of the 16 at `p` (which has 16 bytes to read) that are 0x80 and above, or equal to
+// `c`: a bit each, the first byte's lowest. A Chinese name, all of whose bytes are 0x80 and
+// above, ends at the first byte below.
+#if defined(__SSE2__)
+unsigned Highs16(const unsigned char* p) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+unsigned Equals16(const unsigned char* p, unsigned char c) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)))));
+}
+#else
+unsigned Highs16(const unsigned char* p) {
+  unsigned bits = 0;
+  for (unsigned i = 0; i < 16; ++i) bits |= static_cast<unsigned>(p[i] >> 7) << i;
+  return bits;
+}
+unsigned Equals16(const unsigned char* p, unsigned char c) {
+  unsigned bits = 0;
+  for (unsigned i = 0; i < 16; ++i) bits |= static_cast<unsigned>(p[i] == c) << i;
+  return bits;
+}
+#endif
+// The same for the 64 bytes at `p`.
+uint64_t Highs64(const unsigned char* p) {
+  return Highs16(p) | uint64_t{Highs16(p + 16)} << 16 | uint64_t{Highs16(p + 32)} << 32 | uint64_t{Highs16(p + 48)} << 48;
+}
+uint64_t Equals64(const unsigned char* p, unsigned char c) {
+  return Equals16(p, c) | uint64_t{Equals16(p + 16, c)} << 16 | uint64_t{Equals16(p + 32, c)} << 32 |
+         uint64_t{Equals16(p + 48, c)} << 48;
+}
+// The first of the 16 bytes at `p` below 0x80, or equal to `c`; 16 when there is none.
+unsigned FirstLowOf16(const unsigned char* p) { return static_cast<unsigned>(std::countr_zero(~Highs16(p))); }
+unsigned FirstOf16(const unsigned char* p, unsigned char c) {
+  return static_cast<unsigned>(std::countr_zero(Equals16(p, c) | 0x10000u));
+}
+// Whether the first `length` (at most 16) of the 16 bytes at `a` and `b` are equal.
+bool SameStart16(const unsigned char* a, const unsigned char* b, size_t length) {
+#if defined(__SSE2__)
+  const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+  return (~static_cast<unsigned>(_mm_movemask_epi8(same)) & ((1u << length) - 1)) == 0;
+#else
+  return std::memcmp(a, b, length) == 0;
+#endif
+}
+
 class TPlainScan {
 public:
   TPlainScan(std::string_view text, size_t partBytes, uint32_t maxDepth)
@@ -766,40 +816,25 @@ private:
   void SkipSpace() {
     while (FP != FEnd && Is(*FP, 1)) ++FP;
   }
-  static_assert(std::endian::native == std::endian::little, "the words below are read lowest byte first");
-  static constexpr uint64_t kHighBits = 0x8080808080808080u;
-  static constexpr uint64_t kLowBits = 0x0101010101010101u;
   bool SkipName() {
     if (FP == FEnd || !Is(*FP, 2)) return false;
-    ++FP;
-    // Chinese names are bytes of 0x80 and above, all name characters: eight at a time, up to the
+    // Chinese names are bytes of 0x80 and above, all name characters: 16 at a time, up to the
     // first byte below 0x80, which ends the name unless it is a name character.
-    while (FEnd - FP >= 8) {
-      uint64_t word;
-      std::memcpy(&word, FP, 8);
-      const uint64_t low = ~word & kHighBits;
-      if (low == 0) {
-        FP += 8;
-        continue;
-      }
-      FP += std::countr_zero(low) / 8;
+    while (FEnd - FP >= 16) {
+      const unsigned high = FirstLowOf16(FP);
+      FP += high;
+      if (high == 16) continue;
       if (!Is(*FP, 4)) return true;
       ++FP;
     }
     while (FP != FEnd && Is(*FP, 4)) ++FP;
     return true;
   }
-  // The first `quote` from `from` on, or nullptr. Values are mostly a few bytes long: eight
-  // bytes at a time before the library's search, which costs a call.
+  // The first `quote` from `from` on, or nullptr. Values are mostly a few bytes long: 16 bytes
+  // at a time before the library's search, which costs a call.
   const unsigned char* FindQuote(const unsigned char* from, unsigned char quote) const {
-    const uint64_t pattern = kLowBits * quote;
-    for (int i = 0; i < 4 && FEnd - from >= 8; ++i, from += 8) {
-      uint64_t word;
-      std::memcpy(&word, from, 8);
-      const uint64_t x = word ^ pattern;  // zero bytes where the quote is
-      // The lowest flagged byte is the first zero byte (a borrow flags only bytes above it).
-      if (const uint64_t zero = (x - kLowBits) & ~x & kHighBits) return from + std::countr_zero(zero) / 8;
-    }
+    for (int i = 0; i < 2 && FEnd - from >= 16; ++i, from += 16)
+      if (const unsigned at = FirstOf16(from, quote); at < 16) return from + at;
     return static_cast<const unsigned char*>(std::memchr(from, quote, static_cast<size_t>(FEnd - from)));
   }
   // White space and comments.
@@ -832,6 +867,22 @@ private:
   // Attributes are mostly one blank, a name, "=" and a quoted value: that way is taken first.
   int TagRest() {
     for (;;) {
+      // The common ones first, as the way below takes them in more steps: attributes of the
+      // common form; the tag's end.
+      if (FEnd - FP > 64) {
+        if (FP[0] == ' ') {
+          if (const size_t taken = CommonAttributes(); taken != 0) {
+            FP += taken;
+            continue;
+          }
+        } else if (FP[0] == '/' && FP[1] == '>') {
+          FP += 2;
+          return 2;
+        } else if (FP[0] == '>') {
+          ++FP;
+          return 1;
+        }
+      }
       const unsigned char* before = FP;
       if (FP != FEnd && *FP == ' ') ++FP;
       SkipSpace();
@@ -859,6 +910,28 @@ private:
       if (!close) return 0;
       FP = close + 1;
     }
+  }
+
+  // The attributes of the common form at FP, one after the other, from one look at the 64 bytes
+  // there: each a blank, a name whose bytes are all 0x80 and above (Chinese), "=" and a value
+  // in double quotes, the next two quotes in those bytes. The bytes they take (0 for none).
+  // FP is a blank, and has 65 bytes to read.
+  size_t CommonAttributes() const {
+    const uint64_t lows = ~Highs64(FP);
+    uint64_t quotes = Equals64(FP, '"');
+    size_t at = 0;  // a blank
+    while ((quotes & (quotes - 1)) != 0) {
+      const auto open = static_cast<size_t>(std::countr_zero(quotes));
+      quotes &= quotes - 1;
+      const auto close = static_cast<size_t>(std::countr_zero(quotes));
+      quotes &= quotes - 1;
+      if (open < at + 3 || FP[open - 1] != '=') break;
+      const uint64_t name = ((uint64_t{1} << (open - 1)) - 1) & ~((uint64_t{2} << at) - 1);  // at + 1 to open - 2
+      if ((lows & name) != 0) break;
+      at = close + 1;
+      if (FP[at] != ' ') break;
+    }
+    return at;
   }
 
   struct TOpen {
@@ -900,11 +973,15 @@ private:
         if (FP[1] == '/') {
           const TOpen& o = open.back();
           const unsigned char* n = FP + 2;
-          if (static_cast<size_t>(FEnd - n) <= o.Length || std::memcmp(n, o.Name, o.Length) != 0 || Is(n[o.Length], 4))
-            return false;
+          const auto room = static_cast<size_t>(FEnd - n);
+          if (room <= o.Length) return false;
+          // The start tag's name lies before, with the text up to here after it.
+          const bool same = o.Length <= 16 && room >= 16 ? SameStart16(n, o.Name, o.Length)
+                                                         : std::memcmp(n, o.Name, o.Length) == 0;
+          if (!same || Is(n[o.Length], 4)) return false;
           const size_t contentTo = static_cast<size_t>(FP - FBegin);
           FP = n + o.Length;
-          SkipSpace();
+          if (*FP != '>') SkipSpace();
           if (FP == FEnd || *FP != '>') return false;
           ++FP;
           if (o.Record != std::string::npos) {

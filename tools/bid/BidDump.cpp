@@ -2,7 +2,8 @@
 // tables (made from the ".MBDX" templates) and prints the header, the project tree and the
 // document tree with row counts and totals.
 //
-//   bid_dump [--sys FOLDER | --program-dir FOLDER | --test-dictionary] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX
+//   bid_dump [--sys FOLDER | --program-dir FOLDER | --test-dictionary] [--rows] [--quiet] [--peak]
+//            [--read-ahead on|off] FILE.ZWQ|FILE.ZWQX
 //   bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]
 //   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS|many [--varied]
 //   bid_dump --make-broken FOLDER
@@ -20,6 +21,9 @@
 // working set read <n> kB, limit <n> MB"). The relief's limit is the program's: the setting
 // "MaxMrySize" of "SYSTEM\MemoryMgr" in the user's settings of LumtrexPrinter (1000 MB when
 // there is none; 0, the relief switched off, below 501).
+// --read-ahead on or off reads the next document file ahead of the walk always or never, in
+// place of the program's rule (where the process may run on two processors or more), to
+// measure either.
 // --make-large writes MEGABYTES MiB of unit-project XML (as the archive holds it, in GB2312) in
 // the layout the shipped dictionary reads, rows that repeat one set of values, spread over UNITS
 // unit projects, or with "many" over unit projects of the size a real project's have (about
@@ -83,7 +87,8 @@ namespace fs = std::filesystem;
 constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: bid_dump [--sys FOLDER | --program-dir FOLDER | --test-dictionary] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX\n"
+    "usage: bid_dump [--sys FOLDER | --program-dir FOLDER | --test-dictionary] [--rows] [--quiet] [--peak] "
+    "[--read-ahead on|off] FILE.ZWQ|FILE.ZWQX\n"
     "       bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]\n"
     "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS|many [--varied]\n"
     "       bid_dump --make-broken FOLDER\n"
@@ -306,7 +311,7 @@ constexpr TStartupStep kBidDumpStartup[] = {
 
 struct TOptions {
   std::string Sys, ProgramDir, File, Make, Large, Broken;
-  std::string LargeMegabytes, LargeUnits;
+  std::string LargeMegabytes, LargeUnits, ReadAhead;
   bool Rows = false, Quiet = false, Peak = false, Utf8Names = false, Utf8Project = false, Stored = false;
   bool Varied = false, Floor = false, TestDictionary = false;
 };
@@ -337,6 +342,7 @@ std::optional<TOptions> ParseArgs(int argc, char** argv, int& rc) {
     else if (a == "--varied") o.Varied = true;
     else if (a == "--floor") o.Floor = true;
     else if (a == "--test-dictionary") o.TestDictionary = true;
+    else if (a == "--read-ahead") ok = value(o.ReadAhead) && (o.ReadAhead == "on" || o.ReadAhead == "off");
     else if (a == "--make-fixture") ok = value(o.Make);
     else if (a == "--make-broken") ok = value(o.Broken);
     else if (a == "--make-large") ok = value(o.Large) && value(o.LargeMegabytes) && value(o.LargeUnits);
@@ -452,6 +458,7 @@ int Dump(const TOptions& o, const std::string& workFolder) {
   };
   TakeProcessLoadInputs(context);
   context.MemoryLimitMB = reliefLimitMB;
+  if (!o.ReadAhead.empty()) context.ReadAhead = o.ReadAhead == "on" ? TBidReadAhead::On : TBidReadAhead::Off;
   bool passed = false;
   try {
     passed = CheckBidFile(context);

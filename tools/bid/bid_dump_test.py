@@ -64,6 +64,10 @@ with tempfile.TemporaryDirectory() as root:
         ([T, zwq], 0, "分部分项清单 Q_JJB (25002)", ""),
         ([T, zwq], 0, "summary: " + zwq + ": passed, loaded 3 documents", ""),
         ([T, zwqx], 0, "清单表 QDMX (25003): 5 rows, total 分部分项清单=250.00", ""),
+        # Reading the next document file ahead, forced on or off, loads the same.
+        ([T, "--read-ahead", "on", zwq], 0, "summary: " + zwq + ": passed, loaded 3 documents", ""),
+        ([T, "--read-ahead", "off", zwq], 0, "summary: " + zwq + ": passed, loaded 3 documents", ""),
+        ([T, "--read-ahead", "sometimes", zwq], 2, "", "wrong arguments near '--read-ahead'"),
         (["--make-large", large, "1", "2", "--varied"], 0, "wrote " + large, ""),
         (["--sys", files, T, zwq], 2, "", "give one"),
         (["--program-dir", files, T, zwq], 2, "", "give one"),
