@@ -86,6 +86,7 @@
 #include "tables/grid/GridView.h"
 #include "tables/records/TreeTable.h"
 #include "testsupport/ExternalTool.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 #include "DialogDriving.h"
@@ -137,7 +138,7 @@ void ShowWithEveryDocument(printman::TPrintSelect& dialog) {
   dialog.resize(1200, 760);
   dialog.show();
   dialog.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testing_support::kHungAfterMs));
   QApplication::processEvents();
   TPrintRptsTbl& docs = dialog.Model().DocList();
   ASSERT_EQ(docs.RecCount(), 7) << "the project, two single projects, four unit projects";
@@ -422,7 +423,9 @@ TEST_F(ReportSetDialogTest, TheSetPrintedOnAPrinterQueueIsItsPdfExportPageForPag
   ExportAndPrintTheSet(exported, QString::fromUtf8(queue), std::string());
   // The queue writes the job when the spooler has it; pdfinfo reads it once it is whole.
   std::string info;
-  for (int i = 0; i < 600 && testing_support::RunCommand("pdfinfo " + testing_support::ShellQuote(output) + " 2>&1", info) != 0; ++i)
+  for (const auto end = std::chrono::steady_clock::now() + testing_support::kHungAfter;
+       testing_support::RunCommand("pdfinfo " + testing_support::ShellQuote(output) + " 2>&1", info) != 0 &&
+       std::chrono::steady_clock::now() < end;)
     QTest::qWait(100);
   CheckTheSet(exported);
   ExpectSamePages(exported, output);
@@ -705,7 +708,7 @@ TEST_F(ReportSetDialogTest, AWorkbookSavedAsExcel2007UnderABareNameIsAnXlsxFile)
 TPrintTreeTblRec* PreviewUnitReport(printman::TPrintSelect& dialog, const std::string& name) {
   dialog.resize(1200, 760);
   dialog.show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, testing_support::kHungAfterMs));
   QApplication::processEvents();
   TPrintRptsTbl& docs = dialog.Model().DocList();
   int32_t unit = 0;
@@ -1858,7 +1861,7 @@ protected:
     WithTheDialog([&](printman::TPrintSelect& dialog) {
       dialog.resize(1200, 760);
       dialog.show();
-      EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, testing_support::kHungAfterMs));
       QTest::qWait(50);  // what the dialog tells once it stands
       act(dialog);
     });
