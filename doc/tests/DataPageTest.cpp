@@ -333,7 +333,7 @@ TEST(PageRecord, RawPagesKeepLittleMoreThanTheirBytesAndRunScriptsWhenAsked) {
     pages.push_back(ReadDataPageFromStream(r, &doc, false));
   }
   const double perPage = double(testing_support::HeapInUse() - before) / kPages;
-  EXPECT_GT(perPage, 0.0) << "the heap figures count what was made";
+  EXPECT_GE(perPage, double(sizeof(TSaveDataPage))) << "the heap figures count the pages themselves";
   EXPECT_LT(perPage, static_cast<double>(record.size()) + 2048) << perPage;
 
   TDataPageBase& raw = *pages.front();

@@ -3,8 +3,8 @@
 ZWQX) on its command line, in fresh user folders, waits until the project tree shows, and saves a
 screenshot once the program has drawn everything. With --click X Y it then clicks there (the
 export command at 358, 90 opens the batch print dialog; the virtual printer stands in for a real
-one), waits for the window the click opens and saves the screen with it instead; SHOT_MAIN names
-a file for the screen before it. With --unit N the tree's N-th entry (from 0, in document order)
+one), waits until the program has handled the click and saves the screen after it instead;
+SHOT_MAIN names a file for the screen before it. With --unit N the tree's N-th entry (from 0, in document order)
 is chosen first, by keys, and the screen shows its tables.
 
 Every wait is for what the program does (see XProgram.py): a slow start on a loaded machine is
@@ -66,22 +66,19 @@ proc = subprocess.Popen([program, bid], env=env)
 try:
     watch = ProgramWatch(proc, fail, x.describe)
     watch.until(tree_shown, "the project tree")
-    watch.quiet("the grid's rows drawn", x.screen_bytes)
+    watch.quiet("the grid's rows drawn", x.grab)
     if unit is not None:
         # The tree has the focus after the open: Home, then Down to the entry.
         x.click(60, 300)
         for key in ["Home"] + ["Down"] * unit:
             x.key(key)
-        watch.quiet("the tables of the tree's entry %d" % unit, x.screen_bytes)
+        watch.quiet("the tables of the tree's entry %d" % unit, x.grab)
     shot = x.grab()
     if click:
         if os.environ.get("SHOT_MAIN"):
             shot.save(os.environ["SHOT_MAIN"])
-        before = set(x.titles())
         x.click(*click)
-        opened = watch.until(lambda: [t for t in x.titles() if t not in before],
-                             "the window the click at %d, %d opens" % click)
-        watch.quiet("the window %r drawn" % opened[0], x.screen_bytes)
+        watch.quiet("the click at %d, %d handled" % click, x.grab)
         shot = x.grab()
     shot.save(out)
     print("tree shown; screenshot saved to", out)

@@ -76,7 +76,7 @@ try:
         return x.grab().getpixel((main[1] + 60, main[2] + 300)) == TREE
 
     watch.until(tree_shown, "the sample's project tree")
-    watch.quiet("the sample's tables drawn", x.screen_bytes)
+    watch.quiet("the sample's tables drawn", x.grab)
     shot("smoke-main")
 
     OPEN, BOXES = "打开", ("确认", "错误", "提示")
@@ -84,11 +84,13 @@ try:
         # The start page (its page control at the left of the page bar), then «打开招标文件»
         # through its access key.
         x.click(main[1] + 70, main[2] + 60)
+        watch.quiet("the start page shown", x.grab)
         x.key(ord("o"), alt=True)
         dialog = wait_for([OPEN])
         x.point(dialog[1] + dialog[3] // 2, dialog[2] + dialog[4] // 2)
+        # Typed once the dialog stands and has given its name field the keys.
+        watch.quiet("the open dialog drawn", x.grab)
         if i == 0:
-            watch.quiet("the open dialog drawn", x.screen_bytes)
             shot("smoke-open-dialog")
         x.type_text(os.path.join(BROKEN, name))
         # Enter until the dialog takes the name: the name's completion list can take one. Another
@@ -109,7 +111,7 @@ try:
             box = wait_for(["错误", "提示"])
         x.point(box[1] + box[3] // 2, box[2] + box[4] // 2)
         if i < 3 or name.startswith("entry-"):
-            watch.quiet("the refusal of %s drawn" % name, x.screen_bytes)
+            watch.quiet("the refusal of %s drawn" % name, x.grab)
             shot("smoke-refused-" + os.path.splitext(name)[0])
         x.key(x.RETURN)
         wait_gone(box, "the refusal of %s gone" % name)
@@ -119,7 +121,7 @@ try:
     # tree again.
     x.click(main[1] + 210, main[2] + 60)
     watch.until(tree_shown, "the sample's project tree after the refused files (did they close the sample?)")
-    watch.quiet("the sample's tables drawn", x.screen_bytes)
+    watch.quiet("the sample's tables drawn", x.grab)
     shot("smoke-sample-kept")
 
     # The close button at the caption panel's top right ends the program.

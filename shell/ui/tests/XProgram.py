@@ -2,20 +2,28 @@
 X server) its windows, screen, keys and clicks.
 
 A wait lasts as long as the program keeps working towards what is waited for, however slowly a
-loaded machine or a sanitizer build lets it. It ends with a failure that says what was awaited
-and what shows when the program ended, when it has done nothing at all for IDLE_SECONDS (no
-processor time used, no thread running or ready to run, none waiting for the disk: it waits for
-something that does not come, say a box nobody answers), or when the overall limit of the run is
-reached, which only a program busy without end reaches.
+loaded machine or a sanitizer build lets it. The program is sampled every quarter second: whether
+a thread of it runs, is ready to run or waits for the disk, and the processor time it used. It is
+idle over a stretch when fewer than a quarter of the samples found a thread at work and it used
+less than a tenth of one processor (what its timers take while it waits: a blinking caret, a
+look at the clock). A wait ends with a failure that says what was awaited and what shows when the
+program ended, when it has been idle for IDLE_SECONDS (it waits for something that does not come,
+say a box nobody answers), or at the overall limit of the run, which only a program busy without
+end reaches. A program that works, but is held back by a loaded machine, has a thread ready to
+run in nearly every sample.
 """
+import collections
 import ctypes
 import os
 import time
 
 IDLE_SECONDS = 30
+IDLE_SHARE = 0.1
+IDLE_AT_WORK = 0.25
 # Below the test command's own time-out (600 s), so that the script can say what it waited for.
 OVERALL_SECONDS = 540
 _SAMPLE = 0.25
+TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 
 
 class ProgramWatch:
@@ -29,28 +37,35 @@ class ProgramWatch:
         self.ends = time.monotonic() + overall
         self.overall = overall
 
-    def _activity(self):
-        """(processor ticks used so far, whether a thread runs, is ready to run or waits for the
-        disk); None once the process is gone."""
+    def _sample(self):
+        """(when, processor ticks used so far, whether a thread runs, is ready to run or waits for
+        the disk); None once the process is gone."""
         pid = self.proc.pid
         try:
             with open("/proc/%d/stat" % pid) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
             # utime, stime, and those of the children it waited for
             ticks = sum(int(v) for v in fields[11:15])
-            running = fields[0] in ("R", "D")
+            working = fields[0] in ("R", "D")
             for tid in os.listdir("/proc/%d/task" % pid):
                 try:
                     with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
-                        running = running or f.read().rsplit(")", 1)[1].split()[0] in ("R", "D")
+                        working = working or f.read().rsplit(")", 1)[1].split()[0] in ("R", "D")
                 except OSError:
                     pass  # the thread ended
-            return ticks, running
+            return time.monotonic(), ticks, working
         except (OSError, IndexError, ValueError):
             return None
 
-    def _ended(self, what):
-        self.fail("the program ended (exit %s) while waiting for %s%s" % (self.proc.returncode, what, self._shown()))
+    @staticmethod
+    def _idle(samples):
+        """Whether the program was idle over the samples (oldest first)."""
+        if len(samples) < 2 or any(s is None for s in samples):
+            return False
+        seconds = max(samples[-1][0] - samples[0][0], _SAMPLE)
+        share = (samples[-1][1] - samples[0][1]) / TICKS_PER_SECOND / seconds
+        at_work = sum(1 for s in samples if s[2]) / len(samples)
+        return share < IDLE_SHARE and at_work < IDLE_AT_WORK
 
     def _shown(self):
         text = self.describe()
@@ -58,44 +73,39 @@ class ProgramWatch:
 
     def until(self, check, what):
         """check()'s first true result, asked again as long as the program works."""
-        before = self._activity()
-        active = time.monotonic()
+        samples = collections.deque()
         while True:
             result = check()
             if result:
                 return result
             if self.proc.poll() is not None:
-                self._ended(what)
+                self.fail("the program ended (exit %s) while waiting for %s%s"
+                          % (self.proc.returncode, what, self._shown()))
             now = time.monotonic()
             if now > self.ends:
                 self.fail("%s did not come within the overall limit of %d s, though the program kept working%s"
                           % (what, self.overall, self._shown()))
-            if now - active > IDLE_SECONDS:
-                self.fail("%s did not come: the program has done nothing for %d s%s"
+            samples.append(self._sample())
+            while len(samples) > 2 and samples[1] is not None and now - samples[1][0] >= IDLE_SECONDS:
+                samples.popleft()
+            if samples[0] is not None and now - samples[0][0] >= IDLE_SECONDS and self._idle(samples):
+                self.fail("%s did not come: the program has been idle for %d s%s"
                           % (what, IDLE_SECONDS, self._shown()))
             time.sleep(_SAMPLE)
-            after = self._activity()
-            if after is None or before is None or after[0] != before[0] or after[1] or before[1]:
-                active = time.monotonic()
-            before = after
 
     def quiet(self, what, screen=None):
-        """Waits until the program has handled everything it was given: for two samples in a row
-        it used no processor time and no thread of it ran or waited to run, and screen() (a
-        picture of what it shows, when given) stayed the same."""
-        state = {"last": None, "calm": 0, "shot": None}
+        """Waits until the program has handled everything it was given: it was idle over three
+        samples in a row, no thread of it at work in any of them, and screen() (a picture of what
+        it shows, when given) changed in no more than a caret's blink meanwhile."""
+        state = {"samples": collections.deque(maxlen=3), "shots": collections.deque(maxlen=3)}
 
         def calm():
-            now = self._activity()
-            if now is None:
-                return False
-            shot = screen() if screen else None
-            last = state["last"]
-            same = last is not None and now[0] == last[0] and not now[1] and not last[1]
-            same = same and (screen is None or shot == state["shot"])
-            state["calm"] = state["calm"] + 1 if same else 0
-            state["last"], state["shot"] = now, shot
-            return state["calm"] >= 2
+            samples, shots = state["samples"], state["shots"]
+            samples.append(self._sample())
+            if screen:
+                shots.append(screen())
+            return (len(samples) == 3 and self._idle(samples) and not any(s[2] for s in samples)
+                    and (not screen or all(_nearly_same(shots[0], shot) for shot in shots)))
 
         return self.until(calm, what)
 
@@ -103,6 +113,14 @@ class ProgramWatch:
         """The program's exit code once it ends."""
         self.until(lambda: self.proc.poll() is not None, what)
         return self.proc.returncode
+
+
+def _nearly_same(a, b):
+    """Whether two pictures of the screen differ at most in a caret's blink: a spot no larger
+    than 8 by 40 pixels."""
+    from PIL import ImageChops
+    box = ImageChops.difference(a, b).getbbox()
+    return box is None or (box[2] - box[0] <= 8 and box[3] - box[1] <= 40)
 
 
 # -- X11 through Xlib and XTest ------------------------------------------------------------------
@@ -168,9 +186,6 @@ class XScreen:
         """The whole screen as an RGB picture."""
         from PIL import ImageGrab
         return ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB")
-
-    def screen_bytes(self):
-        return self.grab().tobytes()
 
     def title_of(self, window):
         kind, fmt, count, rest, data = (ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(),
