@@ -8,10 +8,12 @@
 //      first one wrote lists the same entries in the same order.
 //   3. The file as the old file of a folder whose order the user changed (the list read, in
 //      reverse order; a fixed list when it cannot be read): the file written then reads back
-//      strictly with the new items in their order and with their values.
+//      strictly with the new items in their order and with their values (as far as the file
+//      can hold them: no control characters, code page 936).
 // A broken promise aborts (a finding), as does any outcome but a clean result or an exception.
 // With LUMTREX_FUZZ_WRITE_SEEDS=<folder> in the environment the program writes its seed inputs
 // (lists made by the program's own writers) into that folder and ends.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +30,9 @@
 #include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/reports/UserDefReport.h"
+#include "base/core/text/TextHelpers.h"
 #include "doc/model/ObjManager.h"
+#include "platform/text/CodePage.h"
 #include "testsupport/FuzzScratch.h"
 #include "testsupport/FuzzSeeds.h"
 
@@ -39,6 +43,26 @@ void Require(bool condition, const char* promise) {
   std::fprintf(stderr, "report list fuzz: broken: %s\n", promise);
   std::abort();
 }
+
+// A text with its control and non-ASCII bytes as \xNN, for a finding's message.
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (const unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// A text as the list's file can hold it: its XML writer leaves control characters out (XML
+// cannot carry them), and the file is code page 936, which has no place for other characters
+// (nor for bytes that are no UTF-8, which a file marked as UTF-8 may bring).
+std::string Writable(std::string_view text) { return platform::Cp936ToUtf8(platform::Utf8ToCp936(RemoveCtrlChars(text))); }
 
 TReportItem* AddItem(TReportItems& list, const char* caption) {
   auto* item = static_cast<TReportItem*>(list.AddNew());
@@ -180,7 +204,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   {
     TDesignReport again(setup.CacheFile);
-    Require(Shown(again.GetDsgReports(setup.Root, kOwnerSystem)) == first, "the cache lists the same entries");
+    const std::vector<std::string> second = Shown(again.GetDsgReports(setup.Root, kOwnerSystem));
+    for (size_t i = 0; i < std::max(first.size(), second.size()); ++i)
+      if (i >= first.size() || i >= second.size() || first[i] != second[i]) {
+        std::fprintf(stderr, "report list fuzz: entry %zu: \"%s\" listed from the cache as \"%s\"\n", i,
+                     i < first.size() ? Escaped(first[i]).c_str() : "", i < second.size() ? Escaped(second[i]).c_str() : "");
+        break;
+      }
+    Require(second == first, "the cache lists the same entries");
   }
 
   // 3. The file as the old one of a folder whose order changed.
@@ -206,13 +237,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t i = 0; i < fresh.Count(); ++i) {
     const TReportItem& want = *fresh.Item(i);
     const TReportItem& got = *back.Item(i);
-    Require(got.Caption == want.Caption, "each item keeps its caption and place");
+    if (got.Caption != Writable(want.Caption))
+      std::fprintf(stderr, "report list fuzz: item %d: \"%s\" read back as \"%s\"\n", i, Escaped(want.Caption).c_str(),
+                   Escaped(got.Caption).c_str());
+    Require(got.Caption == Writable(want.Caption), "each item keeps its caption and place");
     // What the new item sets holds; what it leaves empty the old file may fill.
     for (auto [a, b] : {std::pair{&want.PrintDef, &got.PrintDef}, std::pair{&want.PrintDefEx, &got.PrintDefEx},
                         std::pair{&want.XgTable, &got.XgTable}, std::pair{&want.EnableFun, &got.EnableFun},
                         std::pair{&want.Memo, &got.Memo}, std::pair{&want.FileName, &got.FileName},
                         std::pair{&want.ReportFile, &got.ReportFile}})
-      Require(a->empty() || *a == *b, "each item keeps the texts it sets");
+      Require(a->empty() || Writable(*a) == *b, "each item keeps the texts it sets");
     Require(want.Deep == 0 || got.Deep == want.Deep, "each item keeps its level");
     Require(!want.HzTable || got.HzTable, "each item keeps its summary mark");
     Require(!want.SubHzTable || got.SubHzTable, "each item keeps its sub-summary mark");

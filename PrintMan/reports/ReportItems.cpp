@@ -10,6 +10,7 @@
 #include "base/core/text/TextHelpers.h"
 #include "platform/Exception.h"
 #include "platform/text/AsciiCase.h"
+#include "platform/text/CodePage.h"
 #include "platform/xml/XmlDom.h"
 
 struct TPrintTreeRowBlocks::TBlock {
@@ -268,6 +269,12 @@ TPrintReportDef::TPrintReportDef() { SetNewRecordClass<TReportGroup>(); }
 
 void ReadReportList(TReportItems& items, std::string_view bytes) {
   const std::string text = DecodeTextFile(bytes);
+  // A file marked as UTF-8 whose bytes are not is not well formed: read on, its texts would be
+  // no text the program can show or write again.
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark)
+    if (const size_t bad = platform::FirstInvalidUtf8(text); bad != std::string_view::npos)
+      throw Exception("XML格式错误：不是UTF-8编码的文字，在第" + std::to_string(bad + kUtf8Mark.size() + 1) + "字节");
   platform::XmlDocument document;
   document.LoadText(text);
   if (!document.DocumentElement() || document.DocumentElement().Name() != items.GetXMLRootName())
@@ -291,12 +298,13 @@ std::string MergedReportListFile(const TReportItems& items, std::string_view old
   // Laid out as the list's own XML file writer lays it out, so an unchanged list compares
   // equal to the file.
   auto bytesOf = [](const platform::XmlDocument& document) { return document.Bytes() + "\r\n"; };
+  const std::string alone = bytesOf(fresh);
   platform::XmlDocument old;
-  if (oldBytes.empty()) return bytesOf(fresh);
+  if (oldBytes.empty()) return alone;
   try {
     old.LoadBytes(oldBytes);
   } catch (const std::exception&) {
-    return bytesOf(fresh);  // a damaged file is replaced
+    return alone;  // a damaged file is replaced
   }
   // The old items by caption, each caption's in file order: each new item takes the first old
   // one of its caption not yet taken.
@@ -317,5 +325,15 @@ std::string MergedReportListFile(const TReportItems& items, std::string_view old
         if (!c.IsElement() || !n.FindChild(c.Name())) n.AppendCopy(c);
     }
   }
-  return bytesOf(fresh);
+  // What the old file held is kept only while the file written still reads as the list: a name
+  // in an old file whose bytes are not in the encoding it states cannot be written in this
+  // file's, and the file would no longer read. The list alone is written then.
+  std::string merged = bytesOf(fresh);
+  try {
+    TReportItems back;
+    ReadReportList(back, merged);
+    if (back.Count() == items.Count()) return merged;
+  } catch (const std::exception&) {
+  }
+  return alone;
 }

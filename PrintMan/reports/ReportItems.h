@@ -285,7 +285,8 @@ public:
 void ReadReportList(TReportItems& items, std::string_view bytes);
 // The bytes of a folder list file that lists `items` in their order and keeps what the file's
 // old bytes held beyond the fields the items set: an item keeps the attributes and child
-// elements of the old item of the same caption. Old bytes that do not parse are replaced.
+// elements of the old item of the same caption. Old bytes that do not parse, or whose content
+// would make the file unreadable, are replaced. The result always reads back (ReadReportList).
 std::string MergedReportListFile(const TReportItems& items, std::string_view oldBytes);
 
 // A user report group: Caption and DocVer attributes, the items in the child element "Items".

@@ -531,7 +531,12 @@ TEST_F(NetServer, SilentAndSlowPeersDoNotDelayALegitimateClient) {
     setrlimit(RLIMIT_NOFILE, &limit);
   }
   if (limit.rlim_cur < 2400) GTEST_SKIP() << "too few descriptors: " << limit.rlim_cur;
-  Start();  // the defaults: 64 requests at once, 30 s of silence allowed
+  // The defaults (64 requests at once), with silence allowed for longer than the test waits for an
+  // answer: a client held behind the slow peers would only be served once they time out, so an
+  // answer at all shows that it was not held, however slowly a loaded machine serves it.
+  TNetServerOptions options;
+  options.ReadTimeoutMs = 2 * testing_support::kHungAfterMs;
+  Start(options);
   std::vector<std::unique_ptr<TTcpConnection>> silent, slow;
   for (int i = 0; i < 1000; ++i)
     silent.push_back(TTcpConnection::Connect("127.0.0.1", static_cast<uint16_t>(Port), testing_support::kHungAfterMs));
@@ -553,13 +558,7 @@ TEST_F(NetServer, SilentAndSlowPeersDoNotDelayALegitimateClient) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
-  for (int round = 0; round < 5; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    ExpectServed(round);
-    // Held behind the slow peers, a client would wait for their 30 s of silence; the ceiling is
-    // far below that and far above what a busy machine takes.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << round;
-  }
+  for (int round = 0; round < 5; ++round) ExpectServed(round);
   done = true;
   trickle.join();
   // A connect returns once the kernel completed the handshake; the server accepts in its own
