@@ -20,6 +20,7 @@
 #include "base/ui/AppLocale.h"
 #include "base/ui/kit/CjkFonts.h"
 #include "base/ui/SafeApplication.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/PngPath.h"
 
 inline QApplication& EnsureQtApp() {
@@ -46,7 +47,8 @@ inline bool RenderToPng(QWidget& widget, const QString& path) {
 
 // Runs `action` on the next modal dialog that `pick` accepts (polling every 10 ms; `pick`
 // answers the dialog to act on, or none to go on waiting). A modal dialog already open when
-// this is called is passed over. It waits up to 60 s, then says that `what` did not open.
+// this is called is passed over. It waits as long as only a hung program takes (kHungAfter),
+// then says that `what` did not open.
 inline void WhenModalPicked(std::function<QWidget*(QWidget* modal)> pick, std::function<void(QWidget*)> action,
                             const char* what) {
   auto* timer = new QTimer(qApp);
@@ -56,11 +58,11 @@ inline void WhenModalPicked(std::function<QWidget*(QWidget* modal)> pick, std::f
   QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, pick, action, before, what] {
     QWidget* modal = QApplication::activeModalWidget();
     QWidget* picked = modal && modal != before.data() ? pick(modal) : nullptr;
-    if (!picked && clock->elapsed() < 60000) return;
+    if (!picked && clock->elapsed() < testing_support::kHungAfterMs) return;
     timer->stop();
     timer->deleteLater();
     delete clock;
-    if (!picked) std::fprintf(stderr, "WhenModal: no %s opened within 60 s\n", what);
+    if (!picked) std::fprintf(stderr, "WhenModal: no %s opened within %d s\n", what, testing_support::kHungAfterMs / 1000);
     if (picked) action(picked);
   });
   timer->start(10);
@@ -68,8 +70,9 @@ inline void WhenModalPicked(std::function<QWidget*(QWidget* modal)> pick, std::f
 
 // Runs `action` on the next modal dialog that opens (polling every 10 ms), so a test can drive a
 // dialog shown with exec(): fill it in, check it, close it. A modal dialog already open when this
-// is called is not the one meant. It waits up to 60 s: on a loaded machine a first file dialog
-// can take seconds to build, and a dialog nobody answers would leave the test hanging.
+// is called is not the one meant. It waits as long as only a hung program takes: on a loaded
+// machine a first file dialog can take seconds to build, and a dialog nobody answers would
+// leave the test hanging.
 inline void WhenModal(std::function<void(QWidget*)> action) {
   WhenModalPicked([](QWidget* modal) { return modal; }, std::move(action), "dialog");
 }
@@ -89,7 +92,7 @@ void WhenModalOf(std::function<void(T&)> action) {
 }
 
 // Runs `action` on the next modal dialog of class T that opens, passing over the dialogs of other
-// classes that are open meanwhile (the dialog that opens it, say), waiting up to 60 s.
+// classes that are open meanwhile (the dialog that opens it, say), waiting as WhenModal does.
 template <class T>
 void WhenModalOfClass(std::function<void(T&)> action) {
   WhenModalPicked([](QWidget* modal) -> QWidget* { return qobject_cast<T*>(modal); },

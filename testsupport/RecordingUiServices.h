@@ -13,6 +13,7 @@
 
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
+#include "testsupport/HungLimit.h"
 
 class TRecordingMessageBox : public IMessageBoxService {
 public:
@@ -43,11 +44,11 @@ private:
 // ProcessPendingEvents on the test thread runs its queue.
 class TMainThreadPump : public TEventLoopDispatcher {
 public:
-  // Runs the queued main-thread calls until `done` is true or `limit` has passed; returns
-  // `done()`. `done` is checked after every batch of calls; a condition that another thread
+  // Runs the queued main-thread calls until `done` is true or `limit` (by default the time only
+  // a hung program takes) has passed; returns `done()`. `done` is checked after every batch of calls; a condition that another thread
   // changes without a main-thread call should be followed by Wake() on the dispatcher.
   bool PumpUntil(const std::function<bool()>& done,
-                 std::chrono::milliseconds limit = std::chrono::seconds(20));
+                 std::chrono::milliseconds limit = testing_support::kHungAfter);
 };
 
 // Records the progress windows created, with everything set on them; a test presses a

@@ -11,6 +11,7 @@
 #include "OnlineUpGrade/tests/UpgradeTestSupport.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Registry.h"
+#include "testsupport/HungLimit.h"
 
 namespace fs = std::filesystem;
 using testing_support::ReadTextFile;
@@ -312,9 +313,7 @@ TEST_F(OnlineUpGradeThreadTest, RunningUpdaterIsTerminatedFirst) {
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
   // The signal may only come once the trap is set, which a loaded machine can delay.
-  for (int i = 0; i < 6000 && !std::filesystem::exists(ready); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(std::filesystem::exists(ready)) << "the updater stand-in never set its trap";
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return std::filesystem::exists(ready); })) << "the updater stand-in never set its trap";
 
   WriteTextFile(Fx.Env.UserDataFolder + kUpdaterPidFile, std::to_string(getpid()));
   NewThread()->CloseUpdaterProgram();  // our own process is no updater: nothing is sent
@@ -334,8 +333,7 @@ TEST_F(OnlineUpGradeThreadTest, RunningUpdaterIsTerminatedFirst) {
 TEST_F(OnlineUpGradeThreadTest, SignalRunsOneCycleOnTheThread) {
   auto thread = NewThread();
   thread->StartEvent();
-  for (int i = 0; i < 1000 && Form->States().empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testing_support::WaitUntil([&] { return !Form->States().empty(); });
   EXPECT_EQ(Form->States(), (std::vector<int32_t>{2}));
   std::lock_guard<std::mutex> lock(Form->FLock);
   ASSERT_FALSE(Form->Statuses.empty());

@@ -13,6 +13,7 @@
 
 #include "OnlineUpGrade/tests/FakeUpgradeService.h"
 #include "OnlineUpGrade/OnlineUpGradeThread.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/TestFolders.h"
 
 // Records every notification with its arguments.
@@ -127,9 +128,7 @@ struct TUpgradeFixtureEnv {
   }
 };
 
-// Waits until the thread's downloads have ended (at most 30 s).
+// Waits until the thread's downloads have ended; false when the thread is taken for hung.
 inline bool WaitForDownloads(const TOnlineUpGradeThread& thread) {
-  for (int i = 0; i < 3000 && thread.RunningDownloads() > 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return thread.RunningDownloads() == 0;
+  return testing_support::WaitUntil([&] { return thread.RunningDownloads() == 0; });
 }

@@ -27,7 +27,6 @@
 #include "platform/text/AsciiCase.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/DateTime.h"
-#include "platform/xml/XmlDom.h"
 
 using platform::LowerCaseAscii;
 using platform::SameTextAscii;
@@ -418,16 +417,11 @@ TCacheRec* TDesignReport::AppendTemplate(const std::string& fileName, const stru
 namespace {
 
 // Reads a folder list strictly: a file that cannot be read, does not parse or is no list raises
-// with the reason (the list's own XML reading would take such a file for an empty list).
+// with the reason.
 void LoadReportList(TReportItems& items, const std::string& file) {
   TMemoryStream memory;
   memory.LoadFromFile(file);
-  const std::string text = DecodeTextFile(memory.View());
-  platform::XmlDocument document;
-  document.LoadText(text);
-  if (!document.DocumentElement() || document.DocumentElement().Name() != items.GetXMLRootName())
-    throw Exception("不是报表目录文件");
-  items.SetXMLText(text);
+  ReadReportList(items, memory.View());
 }
 
 }  // namespace

@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <new>
+#include <unordered_map>
 
+#include "base/core/text/TextHelpers.h"
+#include "platform/Exception.h"
 #include "platform/text/AsciiCase.h"
+#include "platform/text/CodePage.h"
+#include "platform/xml/XmlDom.h"
 
 struct TPrintTreeRowBlocks::TBlock {
   // The rows not yet deleted, plus one while a scope still carves rows out of the block.
@@ -258,3 +264,76 @@ void TReportItem::LoadFromStream(TStream& stream) {
 TReportItems::TReportItems() { SetNewRecordClass<TReportItem>(); }
 
 TPrintReportDef::TPrintReportDef() { SetNewRecordClass<TReportGroup>(); }
+
+// -- The folder list file -------------------------------------------------------------------------
+
+void ReadReportList(TReportItems& items, std::string_view bytes) {
+  const std::string text = DecodeTextFile(bytes);
+  // A file marked as UTF-8 whose bytes are not is not well formed: read on, its texts would be
+  // no text the program can show or write again.
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark)
+    if (const size_t bad = platform::FirstInvalidUtf8(text); bad != std::string_view::npos)
+      throw Exception("XML格式错误：不是UTF-8编码的文字，在第" + std::to_string(bad + kUtf8Mark.size() + 1) + "字节");
+  platform::XmlDocument document;
+  document.LoadText(text);
+  if (!document.DocumentElement() || document.DocumentElement().Name() != items.GetXMLRootName())
+    throw Exception("不是报表目录文件");
+  items.SetXMLText(text);
+}
+
+namespace {
+
+// The element holding the items of a list's XML form.
+platform::XmlNode ItemsElement(const platform::XmlDocument& document) {
+  platform::XmlNode root = document.DocumentElement();
+  return root ? root.FindChild("FDataList") : platform::XmlNode();
+}
+
+}  // namespace
+
+std::string MergedReportListFile(const TReportItems& items, std::string_view oldBytes) {
+  platform::XmlDocument fresh;
+  fresh.LoadText(items.XMLText());
+  // Laid out as the list's own XML file writer lays it out, so an unchanged list compares
+  // equal to the file.
+  auto bytesOf = [](const platform::XmlDocument& document) { return document.Bytes() + "\r\n"; };
+  const std::string alone = bytesOf(fresh);
+  platform::XmlDocument old;
+  if (oldBytes.empty()) return alone;
+  try {
+    old.LoadBytes(oldBytes);
+  } catch (const std::exception&) {
+    return alone;  // a damaged file is replaced
+  }
+  // The old items by caption, each caption's in file order: each new item takes the first old
+  // one of its caption not yet taken.
+  std::unordered_map<std::string_view, std::deque<platform::XmlNode>> olds;
+  if (platform::XmlNode list = ItemsElement(old))
+    for (platform::XmlNode n = list.FirstChild(); n; n = n.NextSibling())
+      if (n.IsElement()) olds[n.AttributeValue("Caption")].push_back(n);
+  if (platform::XmlNode list = ItemsElement(fresh)) {
+    for (platform::XmlNode n = list.FirstChild(); n; n = n.NextSibling()) {
+      if (!n.IsElement()) continue;
+      const auto match = olds.find(n.AttributeValue("Caption"));
+      if (match == olds.end() || match->second.empty()) continue;
+      const platform::XmlNode kept = match->second.front();
+      match->second.pop_front();
+      for (platform::XmlAttribute a = kept.FirstAttribute(); a; a = a.Next())
+        if (!n.HasAttribute(a.Name())) n.SetAttribute(a.Name(), a.Value());
+      for (platform::XmlNode c = kept.FirstChild(); c; c = c.NextSibling())
+        if (!c.IsElement() || !n.FindChild(c.Name())) n.AppendCopy(c);
+    }
+  }
+  // What the old file held is kept only while the file written still reads as the list: a name
+  // in an old file whose bytes are not in the encoding it states cannot be written in this
+  // file's, and the file would no longer read. The list alone is written then.
+  std::string merged = bytesOf(fresh);
+  try {
+    TReportItems back;
+    ReadReportList(back, merged);
+    if (back.Count() == items.Count()) return merged;
+  } catch (const std::exception&) {
+  }
+  return alone;
+}

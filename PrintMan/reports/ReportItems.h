@@ -283,6 +283,16 @@ public:
   TReportItem* Item(int32_t index) const { return ItemAs<TReportItem>(index); }
 };
 
+// Reads a folder list from the bytes of its file strictly: bytes that do not parse and a
+// document that is no list raise with the reason (the list's own XML reading would take them
+// for an empty list).
+void ReadReportList(TReportItems& items, std::string_view bytes);
+// The bytes of a folder list file that lists `items` in their order and keeps what the file's
+// old bytes held beyond the fields the items set: an item keeps the attributes and child
+// elements of the old item of the same caption. Old bytes that do not parse, or whose content
+// would make the file unreadable, are replaced. The result always reads back (ReadReportList).
+std::string MergedReportListFile(const TReportItems& items, std::string_view oldBytes);
+
 // A user report group: Caption and DocVer attributes, the items in the child element "Items".
 class TReportGroup : public TFieldRecord<TReportGroup> {
   LUMTREX_CLASS(TReportGroup, TDataPacket)

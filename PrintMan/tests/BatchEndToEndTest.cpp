@@ -33,6 +33,7 @@
 #include "sheetserver/ExcelFileIntf.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/GuiApp.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/TestFolders.h"
 
 namespace fs = std::filesystem;
@@ -42,7 +43,7 @@ namespace {
 std::string RunTool(const QString& program, const QStringList& args) {
   QProcess process;
   process.start(program, args);
-  EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+  EXPECT_TRUE(process.waitForFinished(testing_support::kHungAfterMs)) << program.toStdString();
   return process.readAllStandardOutput().toStdString();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/objects/Guid.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/GuiApp.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
@@ -28,7 +29,7 @@ namespace {
 std::string RunRunnerTool(const QString& program, const QStringList& args) {
   QProcess process;
   process.start(program, args);
-  EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+  EXPECT_TRUE(process.waitForFinished(testing_support::kHungAfterMs)) << program.toStdString();
   return process.readAllStandardOutput().toStdString();
 }
 

@@ -184,6 +184,7 @@ TEST_F(DesignReportTest, AFolderListThatCannotBeReadIsKeptWithItsReason) {
       {"noise", std::string(200, '\x9c'), "XML格式错误："},
       {"empty", "", "XML文件是空的"},
       {"another packet", "<?xml version=\"1.0\"?><报表/>", "不是报表目录文件"},
+      {"marked as UTF-8, in code page 936", "\xEF\xBB\xBF" + sound, "XML格式错误：不是UTF-8编码的文字，在第"},
   };
   TDesignReport catalogue(CacheFile());
   for (const auto& c : cases) {

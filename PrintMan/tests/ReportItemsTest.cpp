@@ -35,6 +35,9 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Appends an item of the caption to the list.
+void AddItemTo(TReportItems& list, const char* caption) { static_cast<TReportItem*>(list.AddNew())->Caption = caption; }
+
 // A record with every stored field set.
 std::unique_ptr<TPrintTreeTblRec> NewSample() {
   auto owned = std::make_unique<TPrintTreeTblRec>();
@@ -539,6 +542,46 @@ TEST(PrintReportsDefFile, MalformedFileRaisesOrGivesNoItems) {
   }
   EXPECT_EQ(list.Count(), 0);
   EXPECT_ANY_THROW(list.LoadFromXMLFile(dir / "missing.xml"));
+}
+
+// A changed order written over the old file: each new item keeps what the old item of its
+// caption held beyond the fields it sets (the first old item of a caption goes to the first new
+// one), an item of its own caption leaves the others alone, and a damaged old file is replaced.
+TEST(PrintReportsDefFile, ANewOrderKeepsWhatTheOldItemsHeldBeyondItsFields) {
+  TReportItems order;
+  for (const char* caption : {"汇总表", "封面", "-", "封面"}) AddItemTo(order, caption);
+  order.Item(1)->PrintDef = "新";
+  const std::string old =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VqDataPacket><FDataList>"
+      "<TReportItem Caption=\"封面\" PrintDef=\"旧\" Memo=\"第一\"><Note>一</Note></TReportItem>"
+      "<TReportItem Caption=\"-\" Extra=\"分隔\"/>"
+      "<TReportItem Caption=\"封面\" Memo=\"第二\" EnableFun=\"F()\"/>"
+      "<TReportItem Caption=\"不再有\" Memo=\"丢\"/></FDataList></VqDataPacket>";
+  const std::string merged = MergedReportListFile(order, old);
+  TReportItems back;
+  ReadReportList(back, merged);
+  ASSERT_EQ(back.Count(), 4);
+  EXPECT_EQ(back.Item(0)->Caption, "汇总表");
+  EXPECT_EQ(back.Item(0)->Memo, "");
+  EXPECT_EQ(back.Item(1)->PrintDef, "新") << "what the new item sets holds";
+  EXPECT_EQ(back.Item(1)->Memo, "第一");
+  EXPECT_NE(merged.find("<Note>"), std::string::npos);
+  EXPECT_NE(merged.find("Extra="), std::string::npos);
+  EXPECT_EQ(back.Item(3)->Memo, "第二");
+  EXPECT_EQ(back.Item(3)->EnableFun, "F()");
+  EXPECT_EQ(merged.find("丢"), std::string::npos);
+
+  // The last old file states an encoding its bytes are not in: the name of its separator's
+  // attribute (code page 936 bytes read as UTF-8) cannot be written again.
+  for (const std::string damaged :
+       {std::string("<VqDataPacket><FDataList><TReportItem Caption="), std::string(), std::string("\xff\xfe\x00garbage"),
+        std::string("<?xml version=\"1.0\" encoding=\"gb2156\"?><VqDataPacket><FDataList>"
+                    "<TReportItem Caption=\"-\" A\xBA\xCF=\"x\"/></FDataList></VqDataPacket>")}) {
+    TReportItems fresh;
+    ReadReportList(fresh, MergedReportListFile(order, damaged));
+    ASSERT_EQ(fresh.Count(), 4) << damaged;
+    EXPECT_EQ(fresh.Item(1)->Memo, "");
+  }
 }
 
 TEST(ReportItems, TemplateTypeOfFile) {

@@ -75,50 +75,6 @@ std::unique_ptr<TReportItem> OrderItemOf(const TPrintTreeTblRec& rec) {
   return item;
 }
 
-// The element holding the items of a list's XML form.
-platform::XmlNode ItemsElement(const platform::XmlDocument& document) {
-  platform::XmlNode root = document.DocumentElement();
-  return root ? root.FindChild("FDataList") : platform::XmlNode();
-}
-
-// The new order file's text with what the old file held beyond the fields the tree writes:
-// an item keeps the attributes and child elements of the old item of the same caption.
-std::string MergedOrderFile(const TReportItems& items, const std::string& oldBytes) {
-  platform::XmlDocument fresh;
-  fresh.LoadText(items.XMLText());
-  // Laid out as the list's own XML file writer lays it out, so an unchanged list compares
-  // equal to the file.
-  auto bytesOf = [](const platform::XmlDocument& document) { return document.Bytes() + "\r\n"; };
-  platform::XmlDocument old;
-  if (oldBytes.empty()) return bytesOf(fresh);
-  try {
-    old.LoadBytes(oldBytes);
-  } catch (const std::exception&) {
-    return bytesOf(fresh);  // a damaged file is replaced
-  }
-  std::vector<platform::XmlNode> olds;
-  if (platform::XmlNode list = ItemsElement(old))
-    for (platform::XmlNode n = list.FirstChild(); n; n = n.NextSibling())
-      if (n.IsElement()) olds.push_back(n);
-  std::vector<bool> used(olds.size(), false);
-  if (platform::XmlNode list = ItemsElement(fresh)) {
-    for (platform::XmlNode n = list.FirstChild(); n; n = n.NextSibling()) {
-      if (!n.IsElement()) continue;
-      const std::string_view caption = n.AttributeValue("Caption");
-      for (size_t i = 0; i < olds.size(); ++i) {
-        if (used[i] || olds[i].AttributeValue("Caption") != caption) continue;
-        used[i] = true;
-        for (platform::XmlAttribute a = olds[i].FirstAttribute(); a; a = a.Next())
-          if (!n.HasAttribute(a.Name())) n.SetAttribute(a.Name(), a.Value());
-        for (platform::XmlNode c = olds[i].FirstChild(); c; c = c.NextSibling())
-          if (!c.IsElement() || !n.FindChild(c.Name())) n.AppendCopy(c);
-        break;
-      }
-    }
-  }
-  return bytesOf(fresh);
-}
-
 std::string ReadFileBytes(const std::string& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return {};
@@ -533,7 +489,7 @@ void TPrintTreeTbl::SaveReportListAndOrder() {
       const std::string folder = TreeFolderWithSlash(rec->RootDir);
       if (!folder.empty() && fs::is_directory(folder, ec)) {
         try {
-          WriteIfChanged(folder, MergedOrderFile(lists[d], ReadFileBytes(OrderFileInUse(folder))));
+          WriteIfChanged(folder, MergedReportListFile(lists[d], ReadFileBytes(OrderFileInUse(folder))));
         } catch (const std::exception& e) {
           TLogUtils::Error("", kLogAction, folder + ": " + e.what());
         }

@@ -12,6 +12,7 @@
 #include "biddata/load/DocUnmounter.h"
 #include "doc/model/DataPage.h"
 #include "doc/model/Doc.h"
+#include "testsupport/HungLimit.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST(DocUnmounter, TheNextHandOverRaisesAnEarlierFailure) {
   TDocUnmounter unmounter;
   unmounter.Unmount({failing.get()});
   bool raised = false;
-  for (auto end = std::chrono::steady_clock::now() + 10s; !raised && std::chrono::steady_clock::now() < end;) {
+  for (auto end = std::chrono::steady_clock::now() + testing_support::kHungAfter; !raised && std::chrono::steady_clock::now() < end;) {
     try {
       unmounter.Unmount({});
       std::this_thread::sleep_for(1ms);

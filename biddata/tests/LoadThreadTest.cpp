@@ -8,6 +8,7 @@
 
 #include "biddata/tests/BidFixture.h"
 #include "biddata/tests/FakeBidTables.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
@@ -180,7 +181,7 @@ TEST_F(LoadThreadTest, DestroyingTheThreadDuringALoadCancelsIt) {
     TBidLoadContext context = Installed.Context(big);
     TZivLoadSjdataThread thread(Main);
     ASSERT_TRUE(thread.StartLoad({&context, &set, false}));
-    while (set.Created == 0 && std::chrono::steady_clock::now() - start < 10s) {
+    while (set.Created == 0 && std::chrono::steady_clock::now() - start < testing_support::kHungAfter) {
       ProcessPendingEvents();
       std::this_thread::sleep_for(1ms);
     }

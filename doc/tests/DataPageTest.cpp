@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <malloc.h>
 #include <fstream>
 
 #include "DocTestSupport.h"
@@ -14,6 +13,7 @@
 #include "macro/funcs/SupperMacro.h"
 #include "platform/ScopeExit.h"
 #include "testsupport/ExceptionText.h"
+#include "testsupport/HeapInUse.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
 
@@ -327,12 +327,13 @@ TEST(PageRecord, RawPagesKeepLittleMoreThanTheirBytesAndRunScriptsWhenAsked) {
   constexpr int kPages = 500;
   std::vector<std::unique_ptr<TDataPageBase>> pages;
   pages.reserve(kPages);
-  const size_t before = mallinfo2().uordblks;
+  const size_t before = testing_support::HeapInUse();
   for (int i = 0; i < kPages; ++i) {
     TReadOnlyMemoryStream r(record);
     pages.push_back(ReadDataPageFromStream(r, &doc, false));
   }
-  const double perPage = double(mallinfo2().uordblks - before) / kPages;
+  const double perPage = double(testing_support::HeapInUse() - before) / kPages;
+  EXPECT_GE(perPage, double(sizeof(TSaveDataPage))) << "the heap figures count the pages themselves";
   EXPECT_LT(perPage, static_cast<double>(record.size()) + 2048) << perPage;
 
   TDataPageBase& raw = *pages.front();
@@ -425,13 +426,13 @@ TEST(DataPage, AnEmptyMacroListMakesNoInterpreterUntilOneIsAsked) {
   std::vector<std::unique_ptr<TTestPage>> pages;
   pages.reserve(2 * kPages);
   auto heapPerPage = [&](bool ask) {
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = testing_support::HeapInUse();
     for (int i = 0; i < kPages; ++i) {
       auto& page = *pages.emplace_back(std::make_unique<TTestPage>(&doc));
       page.SetMacroList({});
       if (ask) page.Macro();
     }
-    return double(mallinfo2().uordblks - before) / kPages;
+    return double(testing_support::HeapInUse() - before) / kPages;
   };
   const double lean = heapPerPage(false), asked = heapPerPage(true);
   EXPECT_GT(asked - lean, 1024.0) << lean << " " << asked;

@@ -17,6 +17,7 @@
 #include "platform/text/CodePage.h"
 #include "ServerTestSupport.h"
 #include "base/core/services/WindsorContainer.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/ScopedComponent.h"
 
 using news_test::TLogCapture;
@@ -47,11 +48,11 @@ struct THold {
     std::unique_lock lock(Lock);
     ++Entered;
     Changed.notify_all();
-    Changed.wait_for(lock, std::chrono::seconds(10), [&] { return !Closed; });
+    Changed.wait_for(lock, testing_support::kHungAfter, [&] { return !Closed; });
   }
   bool WaitEntered() {
     std::unique_lock lock(Lock);
-    return Changed.wait_for(lock, std::chrono::seconds(10), [&] { return Entered > 0; });
+    return Changed.wait_for(lock, testing_support::kHungAfter, [&] { return Entered > 0; });
   }
 };
 THold Hold;
@@ -152,10 +153,10 @@ public:
     --FCount;
     FChanged.notify_all();
   }
-  // Waits until at most `count` connections are held; false when not within 10 s.
+  // Waits until at most `count` connections are held; false when the server is taken for hung.
   bool WaitForCount(int32_t count) {
     std::unique_lock lock(FLock);
-    return FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return FCount <= count; });
+    return FChanged.wait_for(lock, testing_support::kHungAfter, [&] { return FCount <= count; });
   }
   int32_t CliCount() override {
     std::lock_guard lock(FLock);
@@ -425,7 +426,7 @@ TEST_F(NetServer, TimeOutChecksRunOnlyWhileConnectionsAreOpen) {
   // The last check finds the worker without connections and is not armed again (waited for
   // until the count holds still, so that a loaded machine's late check does not count).
   int64_t after = Server->SweepWakes(), before = -1;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + testing_support::kHungAfter;
   while (after != before && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     before = std::exchange(after, Server->SweepWakes());
@@ -493,7 +494,7 @@ TEST_F(NetServer, AWorkerHeldInAProcessorDelaysNoNewClient) {
   Start(options);
   auto held = HeldRequest();
   for (auto& c : EchoClients(4, 10)) {
-    ASSERT_EQ(c.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(c.wait_for(testing_support::kHungAfter), std::future_status::ready);
     EXPECT_EQ(c.get(), 10);
   }
   EXPECT_EQ(held.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
@@ -511,7 +512,7 @@ TEST_F(NetServer, AnIdleServersWatchingThreadSleeps) {
   EXPECT_EQ(Server->WatchWakes(), 0);
 
   ExpectServed(1);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + testing_support::kHungAfter;
   while (Server->WatchWakes() < 2 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -530,16 +531,21 @@ TEST_F(NetServer, SilentAndSlowPeersDoNotDelayALegitimateClient) {
     setrlimit(RLIMIT_NOFILE, &limit);
   }
   if (limit.rlim_cur < 2400) GTEST_SKIP() << "too few descriptors: " << limit.rlim_cur;
-  Start();  // the defaults: 64 requests at once, 30 s of silence allowed
+  // The defaults (64 requests at once), with silence allowed for longer than the test waits for an
+  // answer: a client held behind the slow peers would only be served once they time out, so an
+  // answer at all shows that it was not held, however slowly a loaded machine serves it.
+  TNetServerOptions options;
+  options.ReadTimeoutMs = 2 * testing_support::kHungAfterMs;
+  Start(options);
   std::vector<std::unique_ptr<TTcpConnection>> silent, slow;
   for (int i = 0; i < 1000; ++i)
-    silent.push_back(TTcpConnection::Connect("127.0.0.1", static_cast<uint16_t>(Port), 10000));
+    silent.push_back(TTcpConnection::Connect("127.0.0.1", static_cast<uint16_t>(Port), testing_support::kHungAfterMs));
   // Slow peers: half send a head a byte at a time, half a whole head and then its body a byte
   // at a time.
   const std::string request = TRawClient::RawRequest(1000, std::string(1000, 'x'));
   std::vector<size_t> sent(64, 0);
   for (int i = 0; i < 64; ++i) {
-    slow.push_back(TTcpConnection::Connect("127.0.0.1", static_cast<uint16_t>(Port), 10000));
+    slow.push_back(TTcpConnection::Connect("127.0.0.1", static_cast<uint16_t>(Port), testing_support::kHungAfterMs));
     if (i % 2) {
       slow.back()->WriteAll(request.data(), sizeof(TcpHead));
       sent[i] = sizeof(TcpHead);
@@ -552,18 +558,12 @@ TEST_F(NetServer, SilentAndSlowPeersDoNotDelayALegitimateClient) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });
-  for (int round = 0; round < 5; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    ExpectServed(round);
-    // Held behind the slow peers, a client would wait for their 30 s of silence; the ceiling is
-    // far below that and far above what a busy machine takes.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << round;
-  }
+  for (int round = 0; round < 5; ++round) ExpectServed(round);
   done = true;
   trickle.join();
   // A connect returns once the kernel completed the handshake; the server accepts in its own
   // time (slowly under a sanitizer), so every peer is counted within a ceiling, not at once.
-  const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto ceiling = std::chrono::steady_clock::now() + testing_support::kHungAfter;
   while (Server->ConnectionCount() < 1064 && std::chrono::steady_clock::now() < ceiling)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_GE(Server->ConnectionCount(), 1064);
@@ -615,7 +615,7 @@ TEST_F(NetServer, SwitchingOffWhileTheIdleSweepIsDueEnds) {
     }
     stopped->set_value();
   }).detach();
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+  ASSERT_EQ(done.wait_for(testing_support::kHungAfter), std::future_status::ready)
       << "switching off waits forever";
   EXPECT_FALSE(Server->GetActive());
 }

@@ -11,6 +11,7 @@
 
 #include "base/core/net/CmdMessage.h"
 #include "base/core/net/IOHandlerStream.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/streams/MemoryStreams.h"
@@ -33,10 +34,10 @@ public:
         return true;
     return false;
   }
-  // Waits until Has(...) holds; false when it does not within 10 s.
+  // Waits until Has(...) holds; false when it does not before the server is taken for hung.
   bool WaitFor(int32_t level, const std::string& action, const std::string& text = "") {
     std::unique_lock lock(FLock);
-    return FChanged.wait_for(lock, std::chrono::seconds(10),
+    return FChanged.wait_for(lock, testing_support::kHungAfter,
                              [&] { return Has(level, action, text); });
   }
 
@@ -65,7 +66,7 @@ private:
 // One open connection to a server on the loopback address.
 class TRawClient {
 public:
-  explicit TRawClient(int32_t port, int timeoutMs = 10000)
+  explicit TRawClient(int32_t port, int timeoutMs = testing_support::kHungAfterMs)
       : FSocket(TTcpConnection::Connect("127.0.0.1", static_cast<uint16_t>(port), timeoutMs)) {
     FSocket->SetTimeout(timeoutMs);
   }

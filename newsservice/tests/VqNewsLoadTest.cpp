@@ -14,6 +14,7 @@
 #include "OnlineUpGrade/VqNewsClient.h"
 #include "newsservice/VqNewsManagerThread.h"
 #include "newsservice/VqNewsService.h"
+#include "testsupport/HungLimit.h"
 
 using news_test::UpstreamString;
 using news_test::UpstreamXml;
@@ -102,7 +103,7 @@ TEST(VqNewsLoad, ClientsWhileRefreshReplacesLists) {
   ComPtr<TNetServerBase> server(new TNetServerBase(0, kVqNewsServiceName));
   server->SetActive(true);
   ASSERT_TRUE(server->GetActive());
-  TVqNewsClient client("127.0.0.1", server->BoundPort(), 10000);
+  TVqNewsClient client("127.0.0.1", server->BoundPort(), testing_support::kHungAfterMs);
 
   // The refresh thread runs cycle after cycle while the clients work.
   TVqNewsManagerThread refresh(*cache);
@@ -120,7 +121,7 @@ TEST(VqNewsLoad, ClientsWhileRefreshReplacesLists) {
       AnswerCycle(upstream, k);
       refresh.StartEvent();
       std::unique_lock guard(lock);
-      cycleEnded.wait_for(guard, std::chrono::seconds(30), [&] { return cycles >= k; });
+      cycleEnded.wait_for(guard, testing_support::kHungAfter, [&] { return cycles >= k; });
     }
   });
 

@@ -7,6 +7,7 @@
 #include "newsservice/tests/NewsFixture.h"
 #include "ServerTestSupport.h"
 #include "UpstreamFake.h"
+#include "testsupport/HungLimit.h"
 
 using news_test::NewsIds;
 using news_test::TUpstreamFake;
@@ -29,7 +30,7 @@ int32_t RunCycle(TVqNewsManagerThread& thread) {
   });
   thread.StartEvent();
   std::unique_lock guard(lock);
-  EXPECT_TRUE(done.wait_for(guard, std::chrono::seconds(30), [&] { return finished; }));
+  EXPECT_TRUE(done.wait_for(guard, testing_support::kHungAfter, [&] { return finished; }));
   return thread.RetValue();
 }
 

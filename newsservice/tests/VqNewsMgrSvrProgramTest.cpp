@@ -25,6 +25,7 @@
 #include "base/core/net/TcpConnection.h"
 #include "OnlineUpGrade/VqNewsClient.h"
 #include "platform/settings/Registry.h"
+#include "testsupport/HungLimit.h"
 
 extern char** environ;
 
@@ -67,7 +68,7 @@ public:
     close(FErr);
   }
 
-  // The next line of standard output; empty at its end or after 20 s.
+  // The next line of standard output; empty at its end or when the daemon is taken for hung.
   std::string ReadLine() {
     std::string line;
     char c;
@@ -80,7 +81,7 @@ public:
   void Signal(int sig) { kill(FPid, sig); }
   pid_t Pid() const { return FPid; }
   // Waits for the end (standard output closes first) and returns the exit code; -1 when it
-  // did not end within 20 s or ended by a signal.
+  // was taken for hung or ended by a signal.
   int Wait() {
     char buffer[256];
     ssize_t n = 1;
@@ -108,7 +109,7 @@ public:
 private:
   static bool Readable(int fd) {
     pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 20000) == 1;
+    return poll(&p, 1, testing_support::kHungAfterMs) == 1;
   }
   pid_t FPid = 0;
   int FOut = -1, FErr = -1;
@@ -249,7 +250,7 @@ TEST_F(VqNewsMgrSvr, ServesSavesOnSigtermAndReloads) {
   std::unique_ptr<TDaemon> daemon;
   int32_t port = Start(daemon);
   ASSERT_NE(port, 0);
-  TVqNewsClient client("127.0.0.1", port, 10000);
+  TVqNewsClient client("127.0.0.1", port, testing_support::kHungAfterMs);
   EXPECT_EQ(client.GetMaxVqNewsID(), 4);
   EXPECT_TRUE(client.UpdateSearchItem("新的搜索"));
   daemon->Signal(SIGTERM);
@@ -262,7 +263,7 @@ TEST_F(VqNewsMgrSvr, ServesSavesOnSigtermAndReloads) {
   EXPECT_EQ(saved.MaxSortSearchXh(), 2);
   port = Start(daemon);
   ASSERT_NE(port, 0);
-  TVqNewsClient again("127.0.0.1", port, 10000);
+  TVqNewsClient again("127.0.0.1", port, testing_support::kHungAfterMs);
   TVqNewsSearchList history;
   EXPECT_EQ(again.GetSearchItems(history), 2);
   EXPECT_EQ(history.Item(1)->ItemName, "新的搜索");
@@ -276,7 +277,7 @@ TEST_F(VqNewsMgrSvr, ADamagedCacheFileStartsEmpty) {
   std::unique_ptr<TDaemon> daemon;
   int32_t port = Start(daemon);
   ASSERT_NE(port, 0);
-  EXPECT_EQ(TVqNewsClient("127.0.0.1", port, 10000).GetMaxVqNewsID(), 0);
+  EXPECT_EQ(TVqNewsClient("127.0.0.1", port, testing_support::kHungAfterMs).GetMaxVqNewsID(), 0);
   EXPECT_EQ(ReadTextFile(CacheFile + ".bad"), "this is no cache file");
   daemon->Signal(SIGTERM);
   EXPECT_EQ(daemon->Wait(), 0);
@@ -349,7 +350,7 @@ TEST_F(VqNewsMgrSvr, ASecondServiceOnTheSameFolderExitsWithTheReason) {
                         std::to_string(first->Pid()) + ")"),
             std::string::npos)
       << errors;
-  EXPECT_EQ(TVqNewsClient("127.0.0.1", port, 10000).GetMaxVqNewsID(), 0);  // still serving
+  EXPECT_EQ(TVqNewsClient("127.0.0.1", port, testing_support::kHungAfterMs).GetMaxVqNewsID(), 0);  // still serving
   first->Signal(SIGTERM);
   EXPECT_EQ(first->Wait(), 0);
 }
@@ -359,7 +360,7 @@ TEST_F(VqNewsMgrSvr, SettingsOutOfRangeAreReportedAndTheDefaultsUsed) {
   std::unique_ptr<TDaemon> daemon;
   int32_t port = Start(daemon);
   ASSERT_NE(port, 0);
-  EXPECT_EQ(TVqNewsClient("127.0.0.1", port, 10000).GetMaxVqNewsID(), 0);
+  EXPECT_EQ(TVqNewsClient("127.0.0.1", port, testing_support::kHungAfterMs).GetMaxVqNewsID(), 0);
   daemon->Signal(SIGTERM);
   EXPECT_EQ(daemon->Wait(), 0);
   EXPECT_NE(daemon->Errors().find("Setting \"MaxConnections\" = -5 is out of range"),
@@ -382,7 +383,7 @@ TEST_F(VqNewsMgrSvr, InflatingRequestsAreRefusedWithinBoundedMemory) {
   std::unique_ptr<TDaemon> daemon;
   int32_t port = Start(daemon);
   ASSERT_NE(port, 0);
-  ASSERT_EQ(TVqNewsClient("127.0.0.1", port, 10000).GetMaxVqNewsID(), 0);
+  ASSERT_EQ(TVqNewsClient("127.0.0.1", port, testing_support::kHungAfterMs).GetMaxVqNewsID(), 0);
   const pid_t pid = daemon->Pid();
   const int64_t idleKb = ProcStatus(pid, "VmRSS");
   const int64_t idleThreads = ProcStatus(pid, "Threads");
@@ -409,7 +410,7 @@ TEST_F(VqNewsMgrSvr, InflatingRequestsAreRefusedWithinBoundedMemory) {
   std::vector<std::future<int32_t>> senders;
   for (int i = 0; i < 64; ++i)
     senders.push_back(std::async(std::launch::async, [&] {
-      auto socket = TTcpConnection::Connect("127.0.0.1", static_cast<uint16_t>(port), 10000);
+      auto socket = TTcpConnection::Connect("127.0.0.1", static_cast<uint16_t>(port), testing_support::kHungAfterMs);
       socket->SetTimeout(30000);
       socket->WriteAll(request.data(), request.size());
       TCmdMessage reply;
@@ -431,7 +432,7 @@ TEST_F(VqNewsMgrSvr, InflatingRequestsAreRefusedWithinBoundedMemory) {
   EXPECT_LT(peakKb, idleKb + 64 * 4096) << "idle " << idleKb << " KiB";
 #endif
   EXPECT_LE(mostThreads.load(), idleThreads);
-  EXPECT_EQ(TVqNewsClient("127.0.0.1", port, 10000).GetMaxVqNewsID(), 0);
+  EXPECT_EQ(TVqNewsClient("127.0.0.1", port, testing_support::kHungAfterMs).GetMaxVqNewsID(), 0);
   daemon->Signal(SIGTERM);
   EXPECT_EQ(daemon->Wait(), 0);
 }

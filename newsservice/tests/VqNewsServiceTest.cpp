@@ -10,6 +10,7 @@
 #include "newsservice/NetServerBase.h"
 #include "newsservice/tests/NewsFixture.h"
 #include "ServerTestSupport.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/TestHttpServer.h"
 #include "OnlineUpGrade/VqNewsClient.h"
 
@@ -28,7 +29,7 @@ protected:
     Bindings().Bind<BVqNewsManager>(Cache.get());
     Server->SetActive(true);
     ASSERT_TRUE(Server->GetActive()) << Server->LastError();
-    Client = std::make_unique<TVqNewsClient>("127.0.0.1", Server->BoundPort(), 10000);
+    Client = std::make_unique<TVqNewsClient>("127.0.0.1", Server->BoundPort(), testing_support::kHungAfterMs);
   }
   void TearDown() override {
     Server->SetActive(false);
@@ -239,7 +240,7 @@ TEST_F(VqNewsService, SearchHistoryStaysWithinItsBoundsUnderAFlood) {
   std::atomic<int> recorded{0}, refused{0};
   for (int t = 0; t < 8; ++t)
     senders.emplace_back([&, t] {
-      TVqNewsClient client("127.0.0.1", Server->BoundPort(), 10000);
+      TVqNewsClient client("127.0.0.1", Server->BoundPort(), testing_support::kHungAfterMs);
       std::string text(16 << 10, 'q');
       for (int i = t; i < 10000; i += 8) {
         std::string id = std::to_string(i);

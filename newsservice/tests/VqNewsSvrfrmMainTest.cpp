@@ -13,6 +13,7 @@
 #include "base/core/net/TcpConnection.h"
 #include "OnlineUpGrade/VqNewsClient.h"
 #include "newsservice/VqNewsManagerThread.h"
+#include "testsupport/HungLimit.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
   }
   // A client that does not wait between connect tries.
   TVqNewsClient Client() {
-    TVqNewsClient client("127.0.0.1", Module.ListenPort(), 10000);
+    TVqNewsClient client("127.0.0.1", Module.ListenPort(), testing_support::kHungAfterMs);
     client.SetConnectWait([](int32_t) {});
     return client;
   }

@@ -18,6 +18,7 @@
 #include "print/devices/Graphic.h"
 #include "print/devices/PdfDevice.h"
 #include "print/devices/PrintEnvStores.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -25,7 +26,7 @@ namespace {
 std::string RunTool(const QString& program, const QStringList& args) {
   QProcess process;
   process.start(program, args);
-  EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+  EXPECT_TRUE(process.waitForFinished(testing_support::kHungAfterMs)) << program.toStdString();
   return process.readAllStandardOutput().toStdString();
 }
 

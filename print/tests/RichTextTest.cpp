@@ -22,6 +22,7 @@
 #include "print/tables/RichTextDocument.h"
 #include "print/tables/RichTextPrint.h"
 #include "testsupport/GuiApp.h"
+#include "testsupport/HungLimit.h"
 #include "PrintTableTestSupport.h"
 
 using namespace platform::rtf;
@@ -31,7 +32,7 @@ namespace {
 std::string RunRtfTool(const QString& program, const QStringList& args) {
   QProcess process;
   process.start(program, args);
-  EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+  EXPECT_TRUE(process.waitForFinished(testing_support::kHungAfterMs)) << program.toStdString();
   return process.readAllStandardOutput().toStdString();
 }
 

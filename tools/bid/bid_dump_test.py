@@ -15,6 +15,9 @@ import zipfile
 
 TOOL = os.path.abspath(sys.argv[1])
 TEMPLATES_TOOL = os.path.abspath(sys.argv[2])
+# A run of a tool that takes longer is taken for hung: far above what a sanitizer build on a
+# loaded machine takes.
+HUNG_AFTER = 300
 failures = []
 
 
@@ -34,7 +37,7 @@ with tempfile.TemporaryDirectory() as root:
         env.pop(name, None)
 
     def run(*args):
-        p = subprocess.run([TOOL, *args], env=env, capture_output=True, timeout=120)
+        p = subprocess.run([TOOL, *args], env=env, capture_output=True, timeout=HUNG_AFTER)
         return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
     files = os.path.join(root, "files")
@@ -154,7 +157,7 @@ with tempfile.TemporaryDirectory() as root:
     # bid file a ZWQX holds (full: a small file system of the run's own, where user namespaces
     # allow it): the folder or file and the reason, in the program's words.
     def run_in_tmp(folder, *args, wrap=()):
-        p = subprocess.run([*wrap, TOOL, *args], env=dict(env, TMPDIR=folder), capture_output=True, timeout=120)
+        p = subprocess.run([*wrap, TOOL, *args], env=dict(env, TMPDIR=folder), capture_output=True, timeout=HUNG_AFTER)
         return p.returncode, p.stderr.decode("utf-8", "replace")
 
     for folder, reason in [(os.path.join(root, "no-such"), "没有那个文件或目录"), (zwq, "不是目录")]:
@@ -185,7 +188,7 @@ with tempfile.TemporaryDirectory() as root:
             text = '[Software\\Velmoran\\LumtrexPrinter\\SYSTEM\\MemoryMgr]\n"MaxMrySize"=sz:"%d"\n' % setting
             with open(os.path.join(user, ".config", "Velmoran", "registry.conf"), "w", encoding="utf-8") as f:
                 f.write(text)
-        p = subprocess.run([TOOL, "--quiet", "--peak", large], env=dict(env, HOME=user), capture_output=True, timeout=120)
+        p = subprocess.run([TOOL, "--quiet", "--peak", large], env=dict(env, HOME=user), capture_output=True, timeout=HUNG_AFTER)
         out = p.stdout.decode("utf-8", "replace")
         lines = [line for line in out.splitlines() if line.startswith("memory relief: ")]
         if setting is not None:
@@ -199,11 +202,11 @@ with tempfile.TemporaryDirectory() as root:
 
     # The template writer: usage on request or without a folder, never a default target.
     for args, code, stream in [(["--help"], 0, "out"), ([], 2, "err"), (["-x"], 2, "err")]:
-        p = subprocess.run([TEMPLATES_TOOL, *args], env=env, capture_output=True, timeout=60, cwd=root)
+        p = subprocess.run([TEMPLATES_TOOL, *args], env=env, capture_output=True, timeout=HUNG_AFTER, cwd=root)
         text = (p.stdout if stream == "out" else p.stderr).decode()
         check(p.returncode == code and "usage: make_bid_templates FOLDER" in text, f"make_bid_templates {args}")
     out_dir = os.path.join(root, "mbdx")
-    p = subprocess.run([TEMPLATES_TOOL, out_dir], env=env, capture_output=True, timeout=60)
+    p = subprocess.run([TEMPLATES_TOOL, out_dir], env=env, capture_output=True, timeout=HUNG_AFTER)
     check(p.returncode == 0 and sorted(os.listdir(out_dir)) == sorted(["工程总项目.MBDX", "单项工程.MBDX", "单位工程.MBDX"]),
           "make_bid_templates writes the three templates: %r" % p.stderr)
 

@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QElapsedTimer>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
@@ -232,9 +232,7 @@ TEST_F(UpdaterHandOffTest, StartsTheUpdaterWithNineArguments) {
   form.show();
   form.btnUpgradeClick();
   EXPECT_FALSE(form.isVisible());
-  QElapsedTimer clock;
-  clock.start();
-  while (!fs::exists(Out) && clock.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  testing_support::WaitUntil([&] { return fs::exists(Out); });
   std::string expected = "9\n[/opt/lumtrex/bin/LumtrexPrinter]\n[  ]\n[  ]\n[LumtrexPrinter]\n[5.2.0.1]\n[ ]\n[120]\n[" +
                          std::to_string(::getpid()) + "]\n[77]\n";
   EXPECT_EQ(ReadTextFile(Out), expected);

@@ -26,6 +26,7 @@
 #include "newsservice/tests/NewsFixture.h"
 #include "OnlineUpGrade/ui/VqNewsDrawSearchtbl.h"
 #include "newsservice/tests/UpstreamFake.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
@@ -59,7 +60,7 @@ public:
     std::string line;
     char c;
     pollfd p{FOut, POLLIN, 0};
-    while (poll(&p, 1, 20000) == 1 && read(FOut, &c, 1) == 1 && c != '\n') line += c;
+    while (poll(&p, 1, testing_support::kHungAfterMs) == 1 && read(FOut, &c, 1) == 1 && c != '\n') line += c;
     const std::string prefix = "VqNewsMgrSvr listening on 127.0.0.1:";
     if (line.rfind(prefix, 0) != 0) return 0;
     return std::stoi(line.substr(prefix.size()));
@@ -160,7 +161,7 @@ protected:
     return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   }
   int32_t ViewNumsOf(int32_t newsId) {
-    TVqNewsClient other("127.0.0.1", Config.Port, 5000);
+    TVqNewsClient other("127.0.0.1", Config.Port, testing_support::kHungAfterMs);
     TVqNewsTypeRec type;
     type.NewsTypeID = newsId > 40 ? 11 : 10;
     other.GetVqNewses(type);
@@ -283,7 +284,7 @@ TEST_F(VqNewsPanel, SearchesWithHistoryAndKeepsResultsWhenTheServiceStops) {
   EXPECT_EQ(panel->DrawView()->Data(), results);
   // The service recorded the text in its history.
   TVqNewsSearchList history;
-  TVqNewsClient("127.0.0.1", Config.Port, 5000).GetSearchItems(history);
+  TVqNewsClient("127.0.0.1", Config.Port, testing_support::kHungAfterMs).GetSearchItems(history);
   bool recorded = false;
   for (int32_t i = 0; i < history.Count(); ++i) recorded |= history.Item(i)->ItemName == "造价新闻4";
   EXPECT_TRUE(recorded);

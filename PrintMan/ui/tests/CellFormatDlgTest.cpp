@@ -15,6 +15,7 @@
 
 #include "PrintMan/reports/GenReportBase.h"
 #include "PrintMan/ui/CellFormatDlg.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST_F(CellFormatDlg, LoadsCodesIntoTheControls) {
 TEST_F(CellFormatDlg, ClicksBuildTheCodeAndTheCategoriesShowTheirControls) {
   TCellFormat d;
   d.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, testing_support::kHungAfterMs));
   d.SetData("0.");
   QTest::mouseClick(d.cbSplit, Qt::LeftButton, {}, QPoint(6, d.cbSplit->height() / 2));
   EXPECT_EQ(d.FormatText(), "#,##0.");
@@ -104,7 +105,7 @@ TEST_F(CellFormatDlg, TabGoesThroughTheControlsInOrder) {
   TCellFormat d;
   d.SetData("0.00");
   d.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, testing_support::kHungAfterMs));
   d.activateWindow();
   d.lbFL->setFocus();
   std::vector<QWidget*> order{d.SpDec, d.cbZero, d.cbSplit, d.cbKh, d.cbLastZero, d.OkBtn, d.CancelBtn};
@@ -122,7 +123,7 @@ TEST_F(CellFormatDlg, RendersForAGeneralAndANumberCode) {
     TCellFormat d;
     d.SetData(code);
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, testing_support::kHungAfterMs));
     const QString name = QStringLiteral("CellFormatDlg_") + (std::string(code) == "0." ? "number" : "general");
     EXPECT_TRUE(RenderToPng(d, PngPath(name))) << code;
   }

@@ -16,6 +16,7 @@
 #include "PrintMan/reports/ChartInfo.h"
 #include "PrintMan/ui/DataBindDlg.h"
 #include "print/devices/PageRecords.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {
@@ -78,7 +79,7 @@ TEST_F(DataBindDlg, PieHidesTheAxesAndTheLegendBoxesFollowTheTick) {
   TDataBindDlg d;
   d.Load(ChartText("Pie", "left", "top"), 6);
   d.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, testing_support::kHungAfterMs));
   EXPECT_FALSE(d.edChartTitleX->isVisible());
   EXPECT_FALSE(d.cbChartXLableRoate->isVisible());
   EXPECT_TRUE(d.cbChartLegendX->isVisible());
@@ -144,7 +145,7 @@ TEST_F(DataBindDlg, TabClicksCannotChangePages) {
   TDataBindDlg d;
   d.Load("", 8);
   d.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, testing_support::kHungAfterMs));
   EXPECT_EQ(d.PageControl1->currentIndex(), 3);
   QTabBar* bar = d.PageControl1->tabBar();
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());

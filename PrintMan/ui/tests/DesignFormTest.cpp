@@ -23,6 +23,7 @@
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysIni.h"
 #include "doc/model/ObjManager.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
@@ -125,7 +126,7 @@ TEST_F(DesignFormTest, SaveButtonSavesAndStaysOpenCloseButtonCloses) {
   auto dialogs = BindNew<BFileDialogs, TRecordingFileDialogs>();
   auto form = OpenForm();
   form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), testing_support::kHungAfterMs));
   form->Table()->Title = "我的清单表";
   form->Table()->SetChanged(true);
   const std::string target = form->UserPath() + "我的报表/清单表.uRpt";

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "PrintMan/ui/InputMacDlg.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
@@ -63,7 +64,7 @@ TEST_F(InputMacDlg, StatusFollowsTypingAndTheInsertKey) {
   TInputMacDlg d;
   d.SetLines({"A := 1"});
   d.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, testing_support::kHungAfterMs));
   EXPECT_EQ(d.StatusPanels[1]->text().toStdString(), "");
   EXPECT_EQ(d.StatusPanels[2]->text().toStdString(), "插入");
   QTest::keyClick(d.mwEdit, Qt::Key_End);

@@ -42,6 +42,7 @@
 #include "platform/settings/Registry.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/TablesUi.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "print/ui/PageForm.h"
 #include "testsupport/RecordingUiServices.h"
@@ -104,7 +105,7 @@ TEST_F(PreviewWindowTest, SmallWindowShowsOnePageLargeOneAGrid) {
   form.resize(700, 560);
   form.SetTable(&Table);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, testing_support::kHungAfterMs));
   const int pages = form.Model().PageCount();
   ASSERT_GE(pages, 3);
   EXPECT_TRUE(form.FPaintList.empty());
@@ -145,7 +146,7 @@ TEST_F(PreviewWindowTest, SmallWindowShowsOnePageLargeOneAGrid) {
 TEST_F(PreviewWindowTest, RangeDialogsAndThePrintDialog) {
   TPrintToPDFDlg pdf("输出到PDF");
   pdf.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pdf));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pdf, testing_support::kHungAfterMs));
   EXPECT_FALSE(pdf.OutExcelNum->isVisible());
   EXPECT_TRUE(pdf.RBAll->isChecked());
   EXPECT_FALSE(pdf.EdStart->isEnabled());
@@ -156,7 +157,7 @@ TEST_F(PreviewWindowTest, RangeDialogsAndThePrintDialog) {
   RegSysIni().WriteBoolean("System\\Print", "OutExcelNumString", false);
   TPrintToPDFDlg excel("输出到Excel");
   excel.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&excel));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&excel, testing_support::kHungAfterMs));
   EXPECT_TRUE(excel.OutExcelNum->isVisible());
   EXPECT_TRUE(excel.OutExcelNum->isChecked()) << "checked when numbers are not kept as text";
   excel.RBRange->click();  // the edits follow the range button
@@ -182,7 +183,7 @@ TEST_F(PreviewWindowTest, RangeDialogsAndThePrintDialog) {
   Fill(3);
   TPrintToExcelDlg cells(Table);
   cells.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&cells));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&cells, testing_support::kHungAfterMs));
   EXPECT_EQ(cells.windowTitle(), "输出到Excel");
   SavePng(cells, "range_cells");
 
@@ -276,7 +277,7 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
   form.SetTable(table.get());
   ASSERT_TRUE(form.ShowTableOption());
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, testing_support::kHungAfterMs));
   EXPECT_TRUE(form.OptionPanel->isVisible());
   EXPECT_EQ(form.OptionTbl()->RecCount(), 2);
   EXPECT_FALSE(form.BtnSaveOption->isEnabled());

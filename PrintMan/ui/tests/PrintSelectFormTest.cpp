@@ -67,6 +67,7 @@
 #include "platform/com/ComRegistry.h"
 #include "sheetserver/ExcelFileIntf.h"
 #include "testsupport/ExternalTool.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
@@ -280,7 +281,7 @@ TEST_F(PrintSelectFormTest, OpensWithPanesDockedAndAsksForTicks) {
     shown = true;
     dialog.resize(1100, 640);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testing_support::kHungAfterMs));
     EXPECT_EQ(dialog.windowTitle().toStdString(), "打印");
     EXPECT_EQ(dialog.ListBox1->count(), 2);
     EXPECT_EQ(dialog.PageControl1->tabText(0).toStdString(), "选择打印报表");
@@ -355,7 +356,7 @@ TEST_F(PrintSelectFormTest, OpensCentredOverItsOwnerWithWholeNamesAndTheBidFiles
   WhenModalOf<TPrintSelect>([&](TPrintSelect& dialog) {
     shown = true;
     EXPECT_EQ(dialog.parentWidget(), &owner.Window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testing_support::kHungAfterMs));
     QCoreApplication::processEvents();
     // Centred over the owner as far as the screen lets it (the dialog opens at its own size).
     const QRect frame = dialog.frameGeometry();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/core/net/IOHandlerStream.h"
+#include "testsupport/HungLimit.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(TcpConnection, ShutdownFromAnotherThreadEndsAWaitingRead) {
   // The read waits 30 s by default; the shutdown ends it at once.
   std::this_thread::yield();
   pair.Server->Shutdown();
-  ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(reading.wait_for(testing_support::kHungAfter), std::future_status::ready);
   EXPECT_EQ(reading.get(), "Connection closed by peer");
 }
 
@@ -111,7 +112,7 @@ TEST(TcpConnection, DiscardsPendingInput) {
   EXPECT_EQ(ReadText(*pair.Server, 1), "0");
   // Wait for the rest to arrive, then drop it.
   size_t dropped = 0;
-  for (auto end = Clock::now() + std::chrono::seconds(5); dropped < 9 && Clock::now() < end;)
+  for (auto end = Clock::now() + testing_support::kHungAfter; dropped < 9 && Clock::now() < end;)
     dropped += pair.Server->DiscardPending();
   EXPECT_EQ(dropped, 9u);
   pair.Client->WriteAll("k", 1);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/HungLimit.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/RecordingUiServices.h"
 #include "TestRecords.h"
@@ -19,7 +20,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // Safety net of every wait on an event (ms); never reached when the code works.
-constexpr uint32_t kSafetyMs = 20000;
+constexpr uint32_t kSafetyMs = testing_support::kHungAfterMs;
 
 // Counts its cycles; a cycle signals Entered, passes Gate (open unless a test closes it) and
 // returns what Work returns (7 without Work).
@@ -561,7 +562,7 @@ TEST(ThreadExRace, ACycleEndingBeforeStartEventReturnsLeavesTheThreadIdle) {
   constexpr int kRounds = 3000;
   for (int i = 1; i <= kRounds; ++i) {
     t.StartEvent();
-    auto deadline = Clock::now() + 5s;
+    auto deadline = Clock::now() + testing_support::kHungAfter;
     while ((t.Cycles.load() < i || t.Busy()) && Clock::now() < deadline) std::this_thread::yield();
     ASSERT_EQ(t.Cycles.load(), i);
     ASSERT_FALSE(t.Busy()) << "round " << i;

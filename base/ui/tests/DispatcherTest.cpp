@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/core/threads/ThreadEx.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestBindings.h"
 
@@ -138,7 +139,7 @@ TEST_F(QtDispatcherTest, DestructionWakesAWaitingSenderWithAnErrorAndRunsNothing
   // The worker now waits in Send; the GUI thread never spins its loop before the dispatcher goes.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   dispatcher.reset();
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the sender still waits";
+  ASSERT_EQ(result.wait_for(testing_support::kHungAfter), std::future_status::ready) << "the sender still waits";
   EXPECT_EQ(result.get(), kDispatcherClosedText);
   EXPECT_FALSE(ran->load());
   QCoreApplication::processEvents();  // nothing of the dispatcher is left to run

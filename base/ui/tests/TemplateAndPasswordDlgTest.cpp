@@ -12,6 +12,7 @@
 
 #include "base/ui/dialogs/InPassWordDlg.h"
 #include "base/ui/dialogs/SaveAsMbDlg.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 std::vector<QWidget*> TabChain(QWidget& window, QWidget* start, int steps) {
   window.show();
   window.activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window, testing_support::kHungAfterMs));
   start->setFocus();
   std::vector<QWidget*> chain{QApplication::focusWidget()};
   for (int i = 0; i < steps; ++i) {

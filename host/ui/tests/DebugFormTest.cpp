@@ -17,6 +17,7 @@
 #include "host/MacroHostEnvStores.h"
 #include "macro/lang/MacroFile.h"
 #include "host/ui/MacroUi.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
@@ -115,7 +116,7 @@ TEST_F(DebugFormTest, GutterBreakpointRunPausesThenF8StepsOverTheCall) {
   Form->LoadMasFromFile(Write("Calc.mas", kCallSource));
   EXPECT_EQ(Form->Tabs()->tabText(0).toStdString(), "Calc");
   Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get(), testing_support::kHungAfterMs));
   QCoreApplication::processEvents();
   // A click in the gutter beside line 2.
   TMacroEditor* ed = Form->CurrentEditor();
@@ -343,14 +344,14 @@ TEST_F(DebugFormTest, OutlineListsFunctionsAndProcedures) {
   EXPECT_EQ(line, 2);
   // Edits rebuild it once they settle.
   Form->CurrentEditor()->append("\r\nFUNCTION Mid()");
-  QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), 3, 3000);
+  QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), 3, testing_support::kHungAfterMs);
 }
 
 TEST_F(DebugFormTest, HoverHintShowsTheValueOfDefinedNames) {
   Form->show();
   Form->Macro()->AddGloabVar("A", Variant(5));
   SetText({"X := A + 1"});
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get(), testing_support::kHungAfterMs));
   QCoreApplication::processEvents();
   TMacroEditor* ed = Form->CurrentEditor();
   auto pointAt = [&](long pos) {
@@ -388,7 +389,7 @@ TEST_F(DebugFormTest, RunToTheCaretLine) {
 TEST_F(DebugFormTest, TheWindowShowsItsTabs) {
   Form->NewFile();
   Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get(), testing_support::kHungAfterMs));
   EXPECT_TRUE(Form->Tabs()->isVisible());
   EXPECT_GT(Form->Tabs()->height(), 10);
   EXPECT_EQ(Form->windowTitle().toStdString(), "MiniMacro");

@@ -19,6 +19,7 @@
 
 #include "print/ui/PageForm.h"
 #include "print/ui/tests/PrintUiTestApp.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 
@@ -116,7 +117,7 @@ TEST_F(PageFormTest, PlaceholdersGoIntoTheFocusedMemo) {
   form.FPaper.AssignFrom(&Paper);
   form.LoadFromPaper();
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, testing_support::kHungAfterMs));
   form.PageControl1->setCurrentIndex(2);
   QPlainTextEdit* left = form.Memos[0][0];
   QPlainTextEdit* right = form.Memos[1][2];
@@ -242,7 +243,7 @@ TEST_F(PageFormTest, PaperPageAsShown) {
   form.FPaper.AssignFrom(&Paper);
   form.LoadFromPaper();
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, testing_support::kHungAfterMs));
   EXPECT_EQ(form.windowTitle(), "页面设置");
   EXPECT_EQ(form.PageControl1->tabText(0), "页面");
   EXPECT_EQ(form.PageControl1->tabText(1), "水印");

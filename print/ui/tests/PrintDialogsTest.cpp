@@ -22,6 +22,7 @@
 #include "testsupport/ChildFonts.h"
 #include "testsupport/ExceptionText.h"
 #include "print/ui/tests/PrintUiTestApp.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 
@@ -65,7 +66,7 @@ TEST_F(PrintDialogs, SetPageDialogSavesWhatTheUserChose) {
   dlg.PageSetupFile = Dir / "X_PD.ini";
   dlg.PageType = 3;
   dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, testing_support::kHungAfterMs));
   EXPECT_EQ(dlg.Top.Edit->text(), "1.5  cm");
   EXPECT_EQ(dlg.Bghg.Edit->text(), "1.75  倍行高");
   EXPECT_EQ(dlg.Paper->count(), 10);
@@ -117,7 +118,7 @@ TEST_F(PrintDialogs, ButtonsWithoutAFocusedMemoAndStepLimits) {
     return std::string("a.bmp");
   };
   dlg.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, testing_support::kHungAfterMs));
   dlg.activateWindow();
   dlg.Top.Edit->setFocus();
   QApplication::processEvents();

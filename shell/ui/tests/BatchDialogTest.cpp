@@ -48,6 +48,7 @@
 #include "tables/grid/GridTable.h"
 #include "tables/grid/GridView.h"
 #include "tables/records/TreeTable.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 #include "DialogDriving.h"
@@ -81,7 +82,7 @@ protected:
       dialog.resize(1200, 760);
       dialog.show();
       dialog.activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testing_support::kHungAfterMs));
       QApplication::processEvents();
       work(dialog);
     });
@@ -358,7 +359,7 @@ TEST_F(BatchDialogTest, TheDesignerOpensUsableKeepsItsSizeAndEscapeClosesOnlyIt)
     bool opened = false;
     WhenModalOfClass<TDesignForm>([&](TDesignForm& designer) {
       opened = true;
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer, testing_support::kHungAfterMs));
       QApplication::processEvents();
       EXPECT_GE(designer.width(), std::min(800, screen.width()));
       EXPECT_GE(designer.height(), std::min(560, screen.height()));
@@ -433,7 +434,7 @@ TEST_F(BatchDialogTest, TheDesignersCellTextNeverStartsALineWithAClosingBracket)
     bool opened = false;
     WhenModalOfClass<TDesignForm>([&](TDesignForm& designer) {
       opened = true;
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer, testing_support::kHungAfterMs));
       QApplication::processEvents();
       TUDefRptGrid* grid = designer.View() ? designer.View()->Grid() : nullptr;
       ASSERT_NE(grid, nullptr);

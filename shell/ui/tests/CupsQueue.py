@@ -14,7 +14,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
+
+from XProgram import ProgramWatch
 
 QUEUE = "LumtrexTestQueue"
 cupsd, lpadmin = shutil.which("cupsd") or "/usr/sbin/cupsd", shutil.which("lpadmin") or "/usr/sbin/lpadmin"
@@ -88,9 +89,18 @@ try:
     server = subprocess.Popen([cupsd, "-f", "-c", os.path.join(root, "cupsd.conf"),
                                "-s", os.path.join(root, "cups-files.conf")],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.time() + 30
-    while not os.path.exists(socket) and server.poll() is None and time.time() < deadline:
-        time.sleep(0.1)
+    # Waited for as long as the server works towards it; one that ends or stops working
+    # without its socket cannot run here.
+    class NotStarted(Exception):
+        pass
+
+    def not_started(text):
+        raise NotStarted(text)
+
+    try:
+        ProgramWatch(server, not_started).until(lambda: os.path.exists(socket), "the server's socket")
+    except NotStarted as e:
+        print("CupsQueue.py:", e)
     output = os.path.join(root, "out", "job.pdf")
     added = server.poll() is None and os.path.exists(socket) and subprocess.run(
         [lpadmin, "-p", QUEUE, "-E", "-v", "file://" + output, "-P", os.path.join(root, "queue.ppd")],

@@ -83,6 +83,7 @@
 #include "shell/ui/SmallForms.h"
 #include "shell/ui/ZivFilerChildHost.h"
 #include "testsupport/ExternalTool.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
@@ -943,7 +944,9 @@ TEST_F(MainFormViewTest, NewsPanelClientAndUnreadCount) {
   emit view.imgViewNews->Clicked(view.imgViewNews);
   EXPECT_EQ(view.Pages->currentWidget(), view.pnl_ViewNews);
   // No news service runs here: the news page says so once the panel's request failed.
-  for (int i = 0; i < 3000 && view.VqNewsFrame()->Pending() > 0; ++i) QTest::qWait(10);
+  for (const auto end = std::chrono::steady_clock::now() + testing_support::kHungAfter;
+       view.VqNewsFrame()->Pending() > 0 && std::chrono::steady_clock::now() < end;)
+    QTest::qWait(10);
   ASSERT_EQ(view.VqNewsFrame()->Pending(), 0);
   EXPECT_TRUE(view.VqNewsFrame()->ServiceState->isVisibleTo(view.pnl_ViewNews));
   EXPECT_EQ(view.VqNewsFrame()->ServiceState->text().toStdString(), kMsgNewsServiceUnreachable);
@@ -985,7 +988,7 @@ TEST_F(MainFormViewTest, TheSplitterButtonHidesAndShowsTheProjectTree) {
   TZivFilerChildHost* child = view.ActiveForm();
   ASSERT_NE(child, nullptr);
   view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, testing_support::kHungAfterMs));
   TSplitterEx* bar = child->SplitterEx1;
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(child->Panel1->isVisible());
@@ -1199,7 +1202,7 @@ TEST_F(MainFormViewTest, TheTabMenuActsOnTheTabRightClicked) {
   child->TreeView1->setCurrentItem(child->TreeView1->topLevelItem(0)->child(0)->child(0));
   TRegSysIni().WriteBoolean("SYSTEM", "DEVELOPE", true);
   view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, testing_support::kHungAfterMs));
   child->SetActiveTab(0);
   TBaseTable* current = child->TabTable(0);
   int clicked = -1;

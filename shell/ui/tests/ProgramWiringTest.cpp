@@ -72,6 +72,7 @@
 #include "tables/ui/SearchDlg.h"
 #include "base/core/services/UiServices.h"
 #include "testsupport/ExternalTool.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
@@ -182,7 +183,7 @@ protected:
     Child = Window->ActiveForm();
     ASSERT_NE(Child, nullptr);
     Window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get(), testing_support::kHungAfterMs));
   }
   // The unit project's tables shown (the tree's third node), the bill current.
   TZivFilerChildFrm& ShowUnitBill() {
@@ -618,7 +619,7 @@ TEST_F(ProgramWiringTest, FastSelectionAsksForProjectsInTheSelectionDialog) {
   WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
     shown = true;
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testing_support::kHungAfterMs));
     EXPECT_TRUE(dialog.Btn_FastSelect->isVisible()) << "«条件选择»: RunLib has GetFastSelectMenus";
     QMenu* menu = dialog.Btn_FastSelect->menu();
     ASSERT_NE(menu, nullptr);
@@ -669,7 +670,7 @@ TEST_F(ProgramWiringTest, BatchPreviewOfAUserReportFitsSetsUpAndRebuildsAfterThe
     shown = true;
     dialog.resize(1200, 760);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testing_support::kHungAfterMs));
     QApplication::processEvents();
     // A click on the project, then on the report group «分部分项», then on the report.
     TPrintRptsTbl& docs = dialog.Model().DocList();

@@ -92,6 +92,7 @@
 #include "testsupport/ExternalTool.h"
 #include "base/core/settings/InstallPaths.h"
 #include "platform/com/ComRegistry.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 #include "DialogDriving.h"
@@ -144,7 +145,7 @@ void ShowWithEveryDocument(printman::TPrintSelect& dialog, int32_t documents = 7
   dialog.resize(1200, 760);
   dialog.show();
   dialog.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testing_support::kHungAfterMs));
   QApplication::processEvents();
   TPrintRptsTbl& docs = dialog.Model().DocList();
   ASSERT_EQ(docs.RecCount(), documents) << "the project, its single and unit projects";
@@ -429,7 +430,9 @@ TEST_F(ReportSetDialogTest, TheSetPrintedOnAPrinterQueueIsItsPdfExportPageForPag
   ExportAndPrintTheSet(exported, QString::fromUtf8(queue), std::string());
   // The queue writes the job when the spooler has it; pdfinfo reads it once it is whole.
   std::string info;
-  for (int i = 0; i < 600 && testing_support::RunCommand("pdfinfo " + testing_support::ShellQuote(output) + " 2>&1", info) != 0; ++i)
+  for (const auto end = std::chrono::steady_clock::now() + testing_support::kHungAfter;
+       testing_support::RunCommand("pdfinfo " + testing_support::ShellQuote(output) + " 2>&1", info) != 0 &&
+       std::chrono::steady_clock::now() < end;)
     QTest::qWait(100);
   CheckTheSet(exported);
   ExpectSamePages(exported, output);
@@ -734,7 +737,7 @@ TPrintTreeTblRec* ClickReport(printman::TPrintSelect& dialog, int group, const s
 TPrintTreeTblRec* PreviewUnitReport(printman::TPrintSelect& dialog, const std::string& name, bool previewed = true) {
   dialog.resize(1200, 760);
   dialog.show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, testing_support::kHungAfterMs));
   QApplication::processEvents();
   TPrintRptsTbl& docs = dialog.Model().DocList();
   int32_t unit = 0;
@@ -994,7 +997,7 @@ TEST_F(ReportSetDialogTest, AReportOfAnotherProjectLevelGivesAHintInsteadOfABlan
   WithTheDialog([&](printman::TPrintSelect& dialog) {
     dialog.resize(1200, 760);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testing_support::kHungAfterMs));
     QApplication::processEvents();
     TPrintRptsTbl& docs = dialog.Model().DocList();
     ASSERT_EQ(docs.RecCount(), 7);
@@ -1703,7 +1706,7 @@ TEST_F(ExportFaultsDialogTest, AWorkbookIsExportedWhenTheSettingsFolderCannotBeW
       return std::count_if(boxes.Texts.begin(), boxes.Texts.end(),
                            [&](const std::string& t) { return t.starts_with(head) && t.ends_with(tail); });
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return notices() > 0; }, 10000)) << testing::PrintToString(boxes.Texts);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices() > 0; }, testing_support::kHungAfterMs)) << testing::PrintToString(boxes.Texts);
     EXPECT_EQ(notices(), 1) << testing::PrintToString(boxes.Texts);
     EXPECT_EQ(boxes.Texts.size(), 2u) << testing::PrintToString(boxes.Texts);
     EXPECT_EQ(std::count_if(boxes.Texts.begin(), boxes.Texts.end(),
@@ -2233,7 +2236,7 @@ protected:
     WithTheDialog([&](printman::TPrintSelect& dialog) {
       dialog.resize(1200, 760);
       dialog.show();
-      EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, testing_support::kHungAfterMs));
       QTest::qWait(50);  // what the dialog tells once it stands
       act(dialog);
     });

@@ -13,6 +13,7 @@
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/GridTableView.h"
 #include "tables/ui/TableTheme.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
@@ -116,7 +117,7 @@ TEST_F(FrameViewTest, EnteringPanelBMakesBCurrentAndTellsEverySubTable) {
   window.AlignLayout()->AddAligned(outside, paTop);
   outside->show();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, testing_support::kHungAfterMs));
   outside->setFocus(Qt::TabFocusReason);
   QApplication::processEvents();
   ASSERT_TRUE(outside->hasFocus());

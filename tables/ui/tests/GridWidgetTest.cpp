@@ -10,6 +10,7 @@
 #include "tables/ui/CustomGrid.h"
 #include "tables/ui/InplaceEdit.h"
 #include "tables/ui/TextContrast.h"
+#include "testsupport/HungLimit.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {
@@ -49,9 +50,9 @@ protected:
       canvas->DrawText(text, box, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     };
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), testing_support::kHungAfterMs));
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), testing_support::kHungAfterMs));
     grid->setFocus();
     QApplication::processEvents();
   }
