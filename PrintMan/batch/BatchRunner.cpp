@@ -14,6 +14,7 @@
 #include "PrintMan/service/UserPrint.h"
 #include "base/core/files/FileHelpers.h"
 #include "base/core/streams/MemoryStreams.h"
+#include "base/core/streams/ZStreams.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/model/Doc.h"
 #include "doc/model/MemLimit.h"
@@ -65,6 +66,26 @@ std::unique_ptr<TDoc> ScratchDocFor(const std::vector<TBatchRow>& rows) {
       break;
     }
   return scratch;
+}
+
+// The table's record as WriteDataPageToStream writes it, written at the end of `stream` as
+// the table writes itself (compressed on the way with `compress`), its size put in after it.
+void WriteTableRecord(TStream& stream, const TDataPageBase& table, bool compress) {
+  const int64_t start = stream.Position();
+  StreamWriteInt(stream, table.TableType());
+  StreamWriteInt(stream, 0);
+  if (compress) {
+    TZCompressionStream zip(stream, zcFastest);
+    table.SaveToStream(zip);
+    zip.Finish();
+  } else {
+    table.SaveToStream(stream);
+  }
+  const int64_t end = stream.Position();
+  if (end - start - 8 > INT32_MAX) throw EWriteError("报表过大，不能暂存");
+  stream.SetPosition(start + 4);
+  StreamWriteInt(stream, static_cast<int32_t>(end - start - 8));
+  stream.SetPosition(end);
 }
 
 }  // namespace
@@ -463,24 +484,21 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
           // out again: the blocks they were laid out from are let go before the record is made.
           kept->Context().PageData.clear();
           // Compressing and inflating the record cost as much as writing and reading it: a run
-          // keeps its tables uncompressed while they are few, and where the spool cannot take
-          // them they fit the print memory. Once one has passed the bound the rest are written
-          // compressed at once, not twice.
-          entry.Stream = std::make_unique<TMemoryStream>();
-          if (!run.PlainTablesFull) {
-            WriteDataPageToStream(*entry.Stream, table.get(), false);
-            run.PlainTablesFull = run.PlainTableBytes + entry.Stream->AllocatedSize() > PlainTablesLimit(settings);
-            if (run.PlainTablesFull) entry.Stream = std::make_unique<TMemoryStream>();
-            else run.PlainTableBytes += entry.Stream->AllocatedSize();
-          }
-          if (run.PlainTablesFull) {
-            WriteDataPageToStream(*entry.Stream, table.get(), true);
-            entry.Compressed = true;
-          }
-          // The record waits in the spool file; where the spool cannot take it, in memory.
-          if (run.Spool.Add(entry.Stream->View(), entry.SpoolAt)) {
+          // keeps its tables uncompressed while they are few; once they have passed the bound
+          // the rest are written compressed.
+          entry.Compressed = run.PlainTablesFull;
+          // The record goes into the spool file as it is written, so it is never whole in
+          // memory beside its table; where the spool cannot take it, it waits in memory.
+          const auto write = [&](TStream& stream) { WriteTableRecord(stream, *table, entry.Compressed); };
+          if (!run.Spool.Add(write, entry.SpoolAt, entry.SpoolSize)) {
+            entry.SpoolAt = -1;
+            entry.Stream = std::make_unique<TMemoryStream>();
+            write(*entry.Stream);
             entry.SpoolSize = entry.Stream->Size();
-            entry.Stream.reset();
+          }
+          if (!entry.Compressed) {
+            run.PlainTableBytes += entry.SpoolSize;
+            run.PlainTablesFull = run.PlainTableBytes > PlainTablesLimit(settings);
           }
         }
       }

@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "platform/Exception.h"
 #include "platform/files/AppPaths.h"
 #include "platform/files/FileAt.h"
+#include "base/core/streams/Streams.h"
 
 namespace {
 
@@ -23,26 +27,101 @@ int UnnamedFile(const std::string& folder) {
   return fd;
 }
 
+// The file refused a write of a record (its system error number).
+struct TSpoolRefused {
+  int Error;
+};
+
+// A record written into the file at `start` through a buffer of its own (the stream's direct
+// block): the writer's fields land in the buffer, which goes to the file when full. A seek
+// (back within the record, to put in what was not known at first) writes the buffer out first.
+class TSpoolWriter final : public TStream {
+public:
+  TSpoolWriter(int fd, int64_t start) : FFd(fd), FStart(start), FBuffer(std::make_unique<uint8_t[]>(kBufferSize)) {
+    FDirect = FBuffer.get();
+    FDirectCap = kBufferSize;
+    FDirectWritable = true;
+  }
+
+  size_t Read(void*, size_t) override { return 0; }
+  // The buffer is full: it goes to the file, and the bytes after it (straight to the file when
+  // they would not fit).
+  size_t Write(const void* buffer, size_t count) override {
+    Flush();
+    if (count >= kBufferSize) {
+      Put(std::string_view(static_cast<const char*>(buffer), count));
+    } else {
+      std::memcpy(FDirect, buffer, count);
+      FDirectPos = FDirectEnd = count;
+    }
+    return count;
+  }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    if (origin == TSeekOrigin::soCurrent && offset == 0) return FPos + static_cast<int64_t>(FDirectPos);
+    const int64_t to = origin == TSeekOrigin::soBeginning ? offset
+                       : origin == TSeekOrigin::soEnd     ? Size() + offset
+                                                          : FPos + static_cast<int64_t>(FDirectPos) + offset;
+    if (to < 0 || to > Size()) throw EStreamError("Stream seek out of range");
+    Flush();
+    FPos = to;
+    return FPos;
+  }
+  int64_t Size() override { return std::max(FEnd, FPos + static_cast<int64_t>(FDirectEnd)); }
+  // What the buffer holds goes to the file.
+  void Flush() {
+    if (FDirectEnd == 0) return;
+    Put(std::string_view(reinterpret_cast<const char*>(FDirect), FDirectEnd));
+    FDirectPos = FDirectEnd = 0;
+  }
+
+private:
+  static constexpr size_t kBufferSize = size_t{1} << 20;
+
+  void Put(std::string_view bytes) {
+    if (const int error = platform::WriteAt(FFd, bytes, FStart + FPos); error != 0) throw TSpoolRefused{error};
+    FPos += static_cast<int64_t>(bytes.size());
+    FEnd = std::max(FEnd, FPos);
+  }
+
+  int FFd;
+  int64_t FStart;
+  int64_t FPos = 0;  // the record's bytes before the buffer's
+  int64_t FEnd = 0;  // the record's bytes in the file
+  std::unique_ptr<uint8_t[]> FBuffer;
+};
+
 }  // namespace
 
 TTableSpool::~TTableSpool() {
   if (FFd >= 0) ::close(FFd);
 }
 
-bool TTableSpool::Add(std::string_view record, int64_t& at) {
+bool TTableSpool::Open() {
   if (FRefused) return false;
-  if (FFd < 0 && (FFd = UnnamedFile(platform::TemporaryFolder())) < 0) {
-    FRefused = true;
-    return false;
-  }
-  if (platform::WriteAt(FFd, record, FSize) != 0) {
+  if (FFd < 0 && (FFd = UnnamedFile(platform::TemporaryFolder())) < 0) FRefused = true;
+  return !FRefused;
+}
+
+bool TTableSpool::Add(const std::function<void(TStream&)>& write, int64_t& at, int64_t& size) {
+  if (!Open()) return false;
+  TSpoolWriter writer(FFd, FSize);
+  try {
+    write(writer);
+    writer.Flush();
+  } catch (const TSpoolRefused&) {
     // What part of the record was written is left past the end of the records kept.
     FRefused = true;
     return false;
   }
   at = FSize;
-  FSize += static_cast<int64_t>(record.size());
+  size = writer.Size();
+  FSize += size;
   return true;
+}
+
+bool TTableSpool::Add(std::string_view record, int64_t& at) {
+  int64_t size = 0;
+  return Add([record](TStream& stream) { stream.WriteBuffer(record.data(), record.size()); }, at, size);
 }
 
 void TTableSpool::Read(int64_t at, int64_t size, std::string& into) const {

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+class TStream;
 
 class TTableSpool {
 public:
@@ -19,6 +22,11 @@ public:
   // when the file cannot be made or cannot take it (the temporary folder cannot be written, a
   // full disk): the caller keeps that record itself, and the spool takes no more.
   [[nodiscard]] bool Add(std::string_view record, int64_t& at);
+  // Appends the record `write` writes to the stream it is handed (buffered, straight into the
+  // file, so the record is never whole in memory; the stream can seek back within the record)
+  // and sets `at` and `size`; false as Add. What `write` raises itself goes to the caller, and
+  // the record is not kept.
+  [[nodiscard]] bool Add(const std::function<void(TStream&)>& write, int64_t& at, int64_t& size);
   // The `size` bytes of the record at `at` into `into`. Raises Exception with the system's
   // reason when they cannot be read.
   void Read(int64_t at, int64_t size, std::string& into) const;
@@ -26,6 +34,9 @@ public:
   int64_t Size() const noexcept { return FSize; }
 
 private:
+  // The file, made at the first record; false when it cannot be made.
+  bool Open();
+
   int FFd = -1;
   int64_t FSize = 0;
   bool FRefused = false;  // the file could not be made or written: no more records go to it

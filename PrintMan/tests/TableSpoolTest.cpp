@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "PrintMan/batch/TableSpool.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "platform/Exception.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
 
@@ -73,6 +75,55 @@ TEST(TableSpool, AFolderItCannotWriteOrAFullDiskLeavesTheRecordsToTheCaller) {
   spool.Read(firstAt, static_cast<int64_t>(first.size()), back);
   EXPECT_TRUE(back == first);
   EXPECT_TRUE(fs::is_empty(temp.Path()));
+}
+
+TEST(TableSpool, ARecordWrittenPieceByPieceGoesStraightToTheFile) {
+  testing_support::TempFolder temp;
+  testing_support::ScopedEnv tmpdir("TMPDIR", temp.Path());
+  TTableSpool spool;
+  const std::string before = Record(1, 5000);
+  int64_t beforeAt = -1;
+  ASSERT_TRUE(spool.Add(before, beforeAt));
+  // Fields of a few bytes, a run larger than the writer's buffer, and the head put in last.
+  const std::string big = Record(2, (size_t{3} << 20) + 17);
+  std::string expected;
+  auto write = [&](TStream& stream) {
+    StreamWriteInt(stream, 0);
+    for (int n = 0; n < 300000; ++n) StreamWriteInt(stream, n);
+    stream.WriteBuffer(big.data(), big.size());
+    for (int n = 0; n < 1000; ++n) StreamWriteInt(stream, -n);
+    const int64_t end = stream.Position();
+    stream.SetPosition(0);
+    StreamWriteInt(stream, static_cast<int32_t>(end));
+    stream.SetPosition(end);
+  };
+  TMemoryStream memory;
+  write(memory);
+  expected.assign(memory.View());
+  int64_t at = -1, size = 0;
+  ASSERT_TRUE(spool.Add(write, at, size));
+  EXPECT_EQ(at, static_cast<int64_t>(before.size()));
+  EXPECT_EQ(size, static_cast<int64_t>(expected.size()));
+  std::string back;
+  spool.Read(at, size, back);
+  EXPECT_TRUE(back == expected);
+  spool.Read(beforeAt, static_cast<int64_t>(before.size()), back);
+  EXPECT_TRUE(back == before);
+  // What the writer raises itself goes to the caller; the spool goes on taking records.
+  EXPECT_THROW((void)spool.Add([](TStream& stream) {
+    StreamWriteInt(stream, 1);
+    throw EWriteError();
+  }, at, size), EWriteError);
+  ASSERT_TRUE(spool.Add(before, at));
+  spool.Read(at, static_cast<int64_t>(before.size()), back);
+  EXPECT_TRUE(back == before);
+  {
+    // A disk that fills in the middle of a record: refused, the records before it kept.
+    testing_support::FileSizeLimit full(spool.Size() + (int64_t{2} << 20));
+    EXPECT_FALSE(spool.Add(write, at, size));
+  }
+  spool.Read(beforeAt, static_cast<int64_t>(before.size()), back);
+  EXPECT_TRUE(back == before);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "base/core/crypto/PacketCipher.h"
 #include "base/core/records/DataPacket.h"
@@ -10,6 +11,7 @@
 #include "base/core/records/XmlValues.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/FileStream.h"
+#include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/ZStreams.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/model/Doc.h"
@@ -741,14 +743,22 @@ std::unique_ptr<TDataPageBase> ReadDataPageFromStream(TStream& stream, TDoc* doc
   std::unique_ptr<TDataPageBase> page = GlobalObjManager().CreateTable(classID, doc);
   if (!page && size < 1) throw EReadError("错误的文件类型");
   // The record's bytes, read within the stated size so a page that reads too little or too much
-  // cannot move the stream off the next record.
+  // cannot move the stream off the next record: a record in memory where it lies, without a copy.
   TMemoryStream raw;
-  ReadStreamBytes(stream, raw, size);
-  raw.SetPosition(0);
-  TMemoryStream inflated;
+  std::optional<TReadOnlyMemoryStream> inPlace;
   TStream* body = &raw;
+  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&stream); memory && size <= memory->Remaining()) {
+    const int64_t at = memory->Position();
+    inPlace.emplace(memory->View().substr(static_cast<size_t>(at), static_cast<size_t>(size)));
+    memory->SetPosition(at + size);
+    body = &*inPlace;
+  } else {
+    ReadStreamBytes(stream, raw, size);
+    raw.SetPosition(0);
+  }
+  TMemoryStream inflated;
   if (compressed && size > 0) {
-    ZDecompressStream(raw, inflated, kPageRecordInflateLimit);
+    ZDecompressStream(*body, inflated, kPageRecordInflateLimit);
     inflated.SetPosition(0);
     body = &inflated;
   }
