@@ -15,6 +15,7 @@
 #include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
 #include "testsupport/GuiApp.h"
+#include "testsupport/HeapInUse.h"
 #include "print/devices/Graphic.h"
 #include "print/devices/PdfDevice.h"
 #include "print/devices/PrintEnvStores.h"
@@ -184,7 +185,13 @@ TEST_F(PdfDevice, FinishAppendsToThePagesWithoutReadingThemBack) {
   ASSERT_GT(drawnEnd, 16u << 20) << "pages of tens of megabytes";
   EXPECT_LT(bytes.size() - drawnEnd, drawnEnd / 50) << "an update, not the pages written again";
   EXPECT_LT(read, static_cast<int64_t>(drawnEnd / 20)) << "bytes read to finish a file of " << drawnEnd;
+#ifndef LUMTREX_SANITIZER_HEAP
+  // The sanitizers' allocator keeps freed blocks aside and shadows every byte: resident memory
+  // says nothing of what finishing holds there; the bytes read above still do.
   EXPECT_LT(grown * 1024, static_cast<int64_t>(drawnEnd / 4)) << "kB more memory to finish a file of " << drawnEnd;
+#else
+  (void)grown;
+#endif
 
   const std::string drawn = FFolder / "drawn.pdf";
   testing_support::WriteTextFile(drawn, bytes.substr(0, drawnEnd));
