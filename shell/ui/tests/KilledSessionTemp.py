@@ -27,7 +27,8 @@ from batch_export_support import tester_who_reaches  # noqa: E402
 program, sample = (os.path.abspath(a) for a in sys.argv[1:3])
 as_user = len(sys.argv) > 5 and sys.argv[3] == "--as-user"
 failures = []
-WAIT = 120  # seconds: only a bound for a program that never does what is waited for
+from XProgram import OVERALL_SECONDS  # noqa: E402
+WAIT = OVERALL_SECONDS  # seconds: only a bound for a program that never does what is waited for
 
 
 def check(ok, what):
