@@ -598,7 +598,8 @@ void TPrnPage::SetRowCount(int32_t n) {
   // rows are numbered.
   while (CellList.size() < size) {
     auto row = std::make_unique<TCellRow>();
-    row->SetColCount(FColCount, &FBlocks);
+    if (!FBlocks) FBlocks = std::make_shared<TCellBlocks>();
+    row->SetColCount(FColCount, FBlocks.get());
     CellList.push_back(std::move(row));
   }
   if (shrink) ClipMerges(*this);

@@ -264,9 +264,10 @@ using TCellPtr = std::unique_ptr<TCell, TCellDelete>;
 // A cell made alone.
 inline TCellPtr MakeCell() { return TCellPtr(new TCell()); }
 
-// Storage for the cells of many rows of a page: each new row takes its block from a larger
-// chunk instead of an allocation of its own. Every row shares the ownership of its chunk, so a
-// chunk lives until its last row is freed, wherever that row has gone.
+// Storage for the cells of many rows of a page, or of all the blocks of a table: each new row
+// takes its block from a larger chunk instead of an allocation of its own. Every row shares the
+// ownership of its chunk, so a chunk lives until its last row is freed, wherever that row has
+// gone.
 class TCellBlocks {
 public:
   // Storage for `count` cells.
@@ -414,6 +415,10 @@ public:
   int32_t CurRow() const noexcept { return FCurRow; }
   // Stores the value and grows the rows to it.
   void SetCurRow(int32_t n);
+  // The rows this page makes from now on take their cells from `blocks`, which other pages
+  // share: a table of thousands of small blocks then fills whole chunks instead of starting a
+  // chunk in each block.
+  void ShareCellBlocks(std::shared_ptr<TCellBlocks> blocks) noexcept { FBlocks = std::move(blocks); }
 
   std::vector<std::unique_ptr<TCellRow>> CellList;
   double BaseFontSize = 9.0;
@@ -427,8 +432,9 @@ private:
   void CheckMerges() const;
   // Takes over the content of a page just read (checked first).
   void TakeOver(TPrnPage& fresh);
-  // Where the rows this page makes take their cells from.
-  TCellBlocks FBlocks;
+  // Where the rows this page makes take their cells from: its own, made with its first row,
+  // or its table's (ShareCellBlocks).
+  std::shared_ptr<TCellBlocks> FBlocks;
   int32_t FColCount = 0;
   int32_t FCurRow = 0;
 };
