@@ -240,6 +240,8 @@ public:
   // kind, the place and the font size and colour fill the packet's last bytes; the style, the
   // height and the text share the next cache line (all that the row heights of a block read).
   TFontStyles FontStyle = 0;
+  // Made in the block of cells of a row (TCellDelete destroys it there), not alone.
+  bool InBlock = false;
   int32_t CellType = 0;
   int32_t Row = 0, Col = 0;  // kept by the owning page
   int32_t FontSize = 0;      // points; 0 keeps the row's font
@@ -255,9 +257,9 @@ public:
 };
 
 // Frees a cell of a row. The cells a row makes together live in one allocation the row owns
-// (they are only destroyed here); a cell made alone is deleted.
+// (they are only destroyed here); a cell made alone is deleted. The cell tells which it is, so
+// a row's pointer to a cell is a plain pointer's size.
 struct TCellDelete {
-  bool InBlock = false;
   void operator()(TCell* cell) const noexcept;
 };
 using TCellPtr = std::unique_ptr<TCell, TCellDelete>;
