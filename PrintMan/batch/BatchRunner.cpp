@@ -527,11 +527,9 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
     if (entry.SpoolAt >= 0 || entry.Stream) {
       std::unique_ptr<TDataPageBase> page;
       if (entry.SpoolAt >= 0) {
-        // The record's bytes go as soon as the table is read from them.
-        std::string record;
-        run.Spool.Read(entry.SpoolAt, entry.SpoolSize, record);
-        TReadOnlyMemoryStream stream(record);
-        page = ReadDataPageFromStream(stream, run.TempDoc.get(), entry.Compressed);
+        // The record is read from the file as the table asks for it, never whole in memory.
+        const std::unique_ptr<TStream> stream = run.Spool.OpenRecord(entry.SpoolAt, entry.SpoolSize);
+        page = ReadDataPageFromStream(*stream, run.TempDoc.get(), entry.Compressed, true);
       } else {
         entry.Stream->SetPosition(0);
         page = ReadDataPageFromStream(*entry.Stream, run.TempDoc.get(), entry.Compressed);

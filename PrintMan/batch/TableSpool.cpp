@@ -90,6 +90,65 @@ private:
   std::unique_ptr<uint8_t[]> FBuffer;
 };
 
+// A record that could not be read back whole (the system's error number; 0 for a file that ended
+// first).
+[[noreturn]] void ReadFailed(int error) {
+  throw Exception(WithSystemReason("不能读取临时文件 " + platform::TemporaryFolder(), error != 0 ? error : EIO));
+}
+
+// A record of the file as a stream of its own: the bytes from `start` to `start + size`, read
+// into a buffer (the stream's direct block) a part at a time as they are asked for.
+class TSpoolReader final : public TStream {
+public:
+  TSpoolReader(int fd, int64_t start, int64_t size) : FFd(fd), FStart(start), FSize(size) {}
+
+  size_t Read(void* buffer, size_t count) override {
+    if (!FillDirect()) return 0;
+    const size_t n = std::min(count, FDirectEnd - FDirectPos);
+    std::memcpy(buffer, FDirect + FDirectPos, n);
+    FDirectPos += n;
+    return n;
+  }
+  size_t Write(const void*, size_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int64_t at = FPos + static_cast<int64_t>(FDirectPos);
+    const int64_t to = origin == TSeekOrigin::soBeginning ? offset
+                       : origin == TSeekOrigin::soEnd     ? FSize + offset
+                                                          : at + offset;
+    if (to < 0 || to > FSize) throw EStreamError("Stream seek out of range");
+    if (to >= FPos && to <= FPos + static_cast<int64_t>(FDirectEnd)) {
+      FDirectPos = static_cast<size_t>(to - FPos);
+    } else {
+      FPos = to;
+      FDirectPos = FDirectEnd = 0;
+    }
+    return to;
+  }
+  int64_t Size() override { return FSize; }
+  // The next part of the record into the buffer once the bytes in it are used up.
+  bool FillDirect() override {
+    if (FDirectPos < FDirectEnd) return true;
+    FPos += static_cast<int64_t>(FDirectPos);
+    FDirectPos = FDirectEnd = 0;
+    FDirect = nullptr;
+    if (FPos >= FSize) return false;
+    const auto count = static_cast<size_t>(std::min<int64_t>(kBufferSize, FSize - FPos));
+    const int error = platform::ReadAt(FFd, FStart + FPos, count, FBuffer);
+    if (error != 0 || FBuffer.size() != count) ReadFailed(error);
+    FDirect = reinterpret_cast<uint8_t*>(FBuffer.data());
+    FDirectEnd = count;
+    return true;
+  }
+
+private:
+  static constexpr int64_t kBufferSize = int64_t{1} << 20;
+
+  int FFd;
+  int64_t FStart, FSize;
+  int64_t FPos = 0;  // the record's position of the buffer's first byte
+  std::string FBuffer;
+};
+
 }  // namespace
 
 TTableSpool::~TTableSpool() {
@@ -126,6 +185,9 @@ bool TTableSpool::Add(std::string_view record, int64_t& at) {
 
 void TTableSpool::Read(int64_t at, int64_t size, std::string& into) const {
   const int error = platform::ReadAt(FFd, at, static_cast<size_t>(size), into);
-  if (error != 0 || static_cast<int64_t>(into.size()) != size)
-    throw Exception(WithSystemReason("不能读取临时文件 " + platform::TemporaryFolder(), error != 0 ? error : EIO));
+  if (error != 0 || static_cast<int64_t>(into.size()) != size) ReadFailed(error);
+}
+
+std::unique_ptr<TStream> TTableSpool::OpenRecord(int64_t at, int64_t size) const {
+  return std::make_unique<TSpoolReader>(FFd, at, size);
 }

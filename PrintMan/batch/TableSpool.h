@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ public:
   // The `size` bytes of the record at `at` into `into`. Raises Exception with the system's
   // reason when they cannot be read.
   void Read(int64_t at, int64_t size, std::string& into) const;
+  // The `size` bytes of the record at `at` as a stream of their own (positions 0 to `size`,
+  // seekable), read from the file through a buffer as they are asked for, so that the record is
+  // never whole in memory beside the table read from it. Its reads raise Exception as Read.
+  std::unique_ptr<TStream> OpenRecord(int64_t at, int64_t size) const;
   // The bytes in the file.
   int64_t Size() const noexcept { return FSize; }
 

@@ -29,6 +29,13 @@ inline constexpr std::string_view kItemTypeAttr = "_ItemType";
 inline constexpr std::string_view kAliasAttr = "_Alias";
 
 
+// A caption list as the attribute `name`: while a whole model is written, the elements that carry
+// one list (every item of a kind) share its text in the document, which then holds a list of some
+// kilobytes once instead of once an item; else as any text.
+void WritePntAlias(XmlNode e, std::string_view name, const TPntAlias& v);
+inline void WritePntAttr(XmlNode e, std::string_view name, const std::string& v) { e.SetAttribute(name, v); }
+inline void WritePntAttr(XmlNode e, std::string_view name, const TPntAlias& v) { WritePntAlias(e, name, v); }
+
 // Texts and caption lists alike.
 inline void ReadPntAttr(XmlNode e, std::string_view name, std::string& v) { XmlReadAttr(e, name, v); }
 inline void ReadPntAttr(XmlNode e, std::string_view name, TPntAlias& v) { v = XmlReadAttr(e, name); }
@@ -53,7 +60,7 @@ struct TPntAttrForm : TMemberForms<M> {
   void Load(R& rec, TStream& s, std::string_view) const { ReadPntStreamText(s, rec.*this->Member); }
   template <class R>
   void Write(const R& rec, XmlNode e, std::string_view name) const {
-    if (!(rec.*this->Member).empty()) e.SetAttribute(name, std::string_view(rec.*this->Member));
+    if (!(rec.*this->Member).empty()) WritePntAttr(e, name, rec.*this->Member);
   }
   template <class R>
   void Read(R& rec, XmlNode e, std::string_view name) const { ReadPntAttr(e, name, rec.*this->Member); }

@@ -40,6 +40,8 @@ public:
   std::string_view view() const noexcept { return FText ? std::string_view(*FText) : std::string_view(); }
   operator std::string_view() const noexcept { return view(); }
   void clear() noexcept { FText.reset(); }
+  // The same for every copy of one list (the shared text); none when empty.
+  const void* Identity() const noexcept { return FText.get(); }
   friend bool operator==(const TPntAlias& a, std::string_view b) noexcept { return a.view() == b; }
 
 private:
@@ -249,6 +251,9 @@ public:
   static constexpr bool kReadsWhole = true;
   template <class V>
   static void Fields(V& v);
+  // The packet's XML form; every element that carries one caption list refers to one copy of
+  // it in the document (see WritePntAlias).
+  void XMLEnCode(platform::XmlNode element) const override;
   std::string Alias;
   TPntAlias AtrAlias;
   TPntList<TPntXmItem> XmList;

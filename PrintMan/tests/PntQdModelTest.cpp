@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "PrintMan/sources/PntQdModel.h"
 #include "base/core/streams/MemoryStreams.h"
@@ -98,6 +99,37 @@ TEST(PntQdModel, TableAttributesFieldsAndVariables) {
   EXPECT_EQ(Body(table),
             "<VqDataPacket _Alias=\"分部分项工程量清单\" _AtrAlias=\"工程名称=Gcmc\"><Title>标题</Title>"
             "<Gcmc>工程</Gcmc></VqDataPacket>");
+}
+
+// The items of one kind carry one caption list of some kilobytes: the document written keeps
+// it once (every item's attribute reads the same bytes), a list of another kind or copy apart,
+// and the text is what every item carrying its own copy gives.
+TEST(PntQdModel, ItemsOfOneCaptionListShareItsTextInTheDocument) {
+  const TPntAlias qdAlias(std::string("编码=Bm,名称=Mc,") + std::string(2000, 'q'));
+  const TPntAlias deAlias(std::string("定额=De,") + std::string(2000, 'd'));
+  TPntQdTable table, copies;
+  for (TPntQdTable* t : {&table, &copies}) {
+    TPntXmItem* xm = t->XmList.Add(std::make_unique<TPntXmItem>());
+    for (int i = 0; i < 50; ++i) {
+      TPntQdItem* qd = xm->QdList.Add(std::make_unique<TPntQdItem>());
+      qd->Bm = std::to_string(i);
+      qd->AtrAlias = t == &table ? qdAlias : TPntAlias(qdAlias.view());
+      TPntDeItem* de = qd->DeList.Add(std::make_unique<TPntDeItem>());
+      de->AtrAlias = t == &table ? deAlias : TPntAlias(deAlias.view());
+    }
+  }
+  const platform::XmlDocument doc = table.GetXMLDocument();
+  EXPECT_EQ(TDataPacket::XmlTextOf(doc), copies.XMLText());
+  const std::vector<platform::XmlXPathItem> qds = doc.Node().SelectNodes("//TPntQdItem");
+  const std::vector<platform::XmlXPathItem> des = doc.Node().SelectNodes("//TPntDeItem");
+  ASSERT_EQ(qds.size(), 50u);
+  ASSERT_EQ(des.size(), 50u);
+  for (size_t i = 0; i < qds.size(); ++i) {
+    EXPECT_EQ(qds[i].Node.AttributeValue("_AtrAlias"), qdAlias.view());
+    EXPECT_EQ(qds[i].Node.AttributeValue("_AtrAlias").data(), qds[0].Node.AttributeValue("_AtrAlias").data());
+    EXPECT_EQ(des[i].Node.AttributeValue("_AtrAlias"), deAlias.view());
+    EXPECT_EQ(des[i].Node.AttributeValue("_AtrAlias").data(), des[0].Node.AttributeValue("_AtrAlias").data());
+  }
 }
 
 // A material's copy is independent and keeps the variables; other elements copy fields only.

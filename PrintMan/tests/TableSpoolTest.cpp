@@ -126,4 +126,45 @@ TEST(TableSpool, ARecordWrittenPieceByPieceGoesStraightToTheFile) {
   EXPECT_TRUE(back == before);
 }
 
+// A record read back as a stream of its own, part by part: its fields across the reader's
+// buffer, a run larger than the buffer, seeks back and forward, its end where the record ends
+// (not at the next record's bytes), and a record the file does not hold whole is refused.
+TEST(TableSpool, ARecordIsReadBackPartByPartWithinItsBounds) {
+  testing_support::TempFolder temp;
+  testing_support::ScopedEnv tmpdir("TMPDIR", temp.Path());
+  TTableSpool spool;
+  const std::string big = Record(1, (size_t{5} << 20) / 2 + 3);
+  const std::string after = Record(2, 4000);
+  int64_t at = -1, afterAt = -1;
+  ASSERT_TRUE(spool.Add(big, at));
+  ASSERT_TRUE(spool.Add(after, afterAt));
+  const auto size = static_cast<int64_t>(big.size());
+  std::unique_ptr<TStream> stream = spool.OpenRecord(at, size);
+  EXPECT_EQ(stream->Size(), size);
+  std::string back(big.size(), '\0');
+  // Small reads across the buffer's edges, then the rest in one read.
+  size_t done = 0;
+  for (; done < (size_t{3} << 20) / 2; done += 7) stream->ReadBuffer(back.data() + done, 7);
+  stream->ReadBuffer(back.data() + done, big.size() - done);
+  EXPECT_TRUE(back == big);
+  EXPECT_EQ(stream->Position(), size);
+  char byte = 0;
+  EXPECT_EQ(stream->Read(&byte, 1), 0u) << "the record ends where it ends, not in the next one";
+  EXPECT_THROW(stream->ReadBuffer(&byte, 1), EReadError);
+  for (int64_t to : {int64_t{5}, size - 1, int64_t{1} << 20, (int64_t{1} << 20) - 1, int64_t{0}}) {
+    stream->SetPosition(to);
+    stream->ReadBuffer(&byte, 1);
+    EXPECT_EQ(byte, big[static_cast<size_t>(to)]) << to;
+  }
+  EXPECT_THROW(stream->SetPosition(size + 1), EStreamError);
+  std::unique_ptr<TStream> second = spool.OpenRecord(afterAt, static_cast<int64_t>(after.size()));
+  std::string afterBack(after.size(), '\0');
+  second->ReadBuffer(afterBack.data(), afterBack.size());
+  EXPECT_TRUE(afterBack == after);
+  // Past the file's end: the reader says the system's reason rather than reading less.
+  std::unique_ptr<TStream> beyond = spool.OpenRecord(afterAt, static_cast<int64_t>(after.size()) + 10);
+  std::string into(after.size() + 10, '\0');
+  EXPECT_THROW(beyond->ReadBuffer(into.data(), into.size()), Exception);
+}
+
 }  // namespace

@@ -732,8 +732,8 @@ void WriteDataPageToStream(TStream& stream, const TDataPageBase* page, bool comp
   stream.WriteBuffer(bytes.data(), bytes.size());
 }
 
-std::unique_ptr<TDataPageBase> ReadDataPageFromStream(TStream& stream, TDoc* doc,
-                                                      bool compressed) {
+std::unique_ptr<TDataPageBase> ReadDataPageFromStream(TStream& stream, TDoc* doc, bool compressed,
+                                                      bool alone) {
   int32_t classID = 0;
   StreamReadInt(stream, classID);
   if (classID == 0) return nullptr;
@@ -752,6 +752,8 @@ std::unique_ptr<TDataPageBase> ReadDataPageFromStream(TStream& stream, TDoc* doc
     inPlace.emplace(memory->View().substr(static_cast<size_t>(at), static_cast<size_t>(size)));
     memory->SetPosition(at + size);
     body = &*inPlace;
+  } else if (alone && size == stream.Remaining()) {
+    body = &stream;
   } else {
     ReadStreamBytes(stream, raw, size);
     raw.SetPosition(0);

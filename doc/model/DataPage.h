@@ -343,8 +343,12 @@ public:
 // page's stream form, through zlib at the fastest level when `compress`).
 void WriteDataPageToStream(TStream& stream, const TDataPageBase* page, bool compress);
 // Reads a page record; an unregistered class gives a raw page. None for class ID 0. The body
-// of a record is read inside its stated size. The caller owns the result.
-std::unique_ptr<TDataPageBase> ReadDataPageFromStream(TStream& stream, TDoc* doc, bool compressed);
+// of a record is read inside its stated size. The caller owns the result. With `alone` the
+// stream holds this record and nothing after it: a body of the stated size that runs to the
+// stream's end is read where it lies instead of copied into memory first (a record read back
+// from a file part by part).
+std::unique_ptr<TDataPageBase> ReadDataPageFromStream(TStream& stream, TDoc* doc, bool compressed,
+                                                      bool alone = false);
 
 // A new page of the class registered with the table type name `typeName` (TObjManager::GetByName)
 // when that class is `base` or descends from it and can be created, made for the document `doc`:

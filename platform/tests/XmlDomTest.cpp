@@ -197,6 +197,81 @@ TEST(XmlDom, AttributesAreSetReplacedAndRemovedByExactName) {
   EXPECT_EQ(count, 49);
 }
 
+// A value many elements carry alike is kept once: every copy reads the same bytes, the document
+// serialises and parses as with SetAttribute, and later edits of one copy leave the others.
+TEST(XmlDom, SharedAttributesKeepOneTextAndReadAsSetAttribute) {
+  const std::string values[] = {
+      std::string("名称=Mc,编码=Bm,单位=Dw") + std::string(3000, 'x'),
+      "a & b < c > d \"quoted\" 'single'",
+      "line\r\nbreak\ttab  two spaces\n",
+      " ",
+      "&amp; stays as written",
+  };
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value.substr(0, 40));
+    XmlDocument shared, plain;
+    XmlNode sharedRoot = shared.Node().AppendElement("Items");
+    XmlNode plainRoot = plain.Node().AppendElement("Items");
+    XmlAttribute like;
+    std::vector<XmlNode> items;
+    for (int i = 0; i < 200; ++i) {
+      XmlNode item = sharedRoot.AppendElement("Item");
+      item.SetAttribute("Mc", std::to_string(i));
+      like = item.SetSharedAttribute("_AtrAlias", value, like);
+      ASSERT_TRUE(like);
+      items.push_back(item);
+      XmlNode p = plainRoot.AppendElement("Item");
+      p.SetAttribute("Mc", std::to_string(i));
+      p.SetAttribute("_AtrAlias", value);
+    }
+    EXPECT_EQ(shared.Text(), plain.Text());
+    for (XmlNode item : items) {
+      EXPECT_EQ(item.AttributeValue("_AtrAlias"), value);
+      EXPECT_EQ(item.AttributeValue("_AtrAlias").data(), items[0].AttributeValue("_AtrAlias").data());
+      EXPECT_EQ(item.LastChild(), XmlNode());  // the fragment the text was parsed from is gone
+    }
+    XmlDocument reread;
+    reread.LoadText(shared.Text());
+    EXPECT_EQ(reread.DocumentElement().FirstChild().AttributeValue("_AtrAlias"), value);
+    items[1].SetAttribute("_AtrAlias", "changed");
+    EXPECT_EQ(items[1].AttributeValue("_AtrAlias"), "changed");
+    EXPECT_EQ(items[0].AttributeValue("_AtrAlias"), value);
+    EXPECT_EQ(items[2].AttributeValue("_AtrAlias"), value);
+  }
+}
+
+// Where the text cannot be kept apart (a name that is no XML name, a value with a NUL, an
+// attribute already there, a handle of another value or document), the attribute is set as
+// SetAttribute sets it.
+TEST(XmlDom, SharedAttributesFallBackToAPlainAttribute) {
+  XmlDocument doc, other;
+  XmlNode root = doc.Node().AppendElement("r");
+  XmlNode a = root.AppendElement("a");
+  XmlAttribute made = a.SetSharedAttribute("x=\"1\" y", "v");
+  EXPECT_EQ(a.AttributeValue("x=\"1\" y"), "v");
+  EXPECT_FALSE(a.HasAttribute("x"));
+  EXPECT_EQ(made.Name(), "x=\"1\" y");
+  XmlNode b = root.AppendElement("b");
+  b.SetSharedAttribute("n", std::string_view("a\0b", 3));
+  EXPECT_EQ(b.AttributeValue("n"), std::string_view("a\0b", 3).substr(0, 1));
+  XmlNode c = root.AppendElement("c");
+  c.SetAttribute("n", "old");
+  c.SetSharedAttribute("n", "new");
+  EXPECT_EQ(c.AttributeValue("n"), "new");
+  int count = 0;
+  for (XmlAttribute at = c.FirstAttribute(); at; at = at.Next()) ++count;
+  EXPECT_EQ(count, 1);
+  XmlNode d = root.AppendElement("d");
+  XmlAttribute first = d.SetSharedAttribute("n", "one");
+  XmlNode e = root.AppendElement("e");
+  e.SetSharedAttribute("n", "two", first);
+  EXPECT_EQ(e.AttributeValue("n"), "two");
+  XmlNode f = other.Node().AppendElement("f");
+  f.SetSharedAttribute("n", "one", first);
+  EXPECT_EQ(f.AttributeValue("n"), "one");
+  EXPECT_EQ(doc.Text(), "<r><a x=\"1\" y=\"v\"/><b n=\"a\"/><c n=\"new\"/><d n=\"one\"/><e n=\"two\"/></r>");
+}
+
 TEST(XmlDom, LoadsAndSavesBytesInTheDeclaredEncoding) {
   const std::string chinese = "造价";
   XmlDocument doc;

@@ -494,6 +494,51 @@ void XmlNode::SetAttribute(std::string_view name, std::string_view value) {
   }
 }
 
+XmlAttribute XmlNode::SetSharedAttribute(std::string_view name, std::string_view value, XmlAttribute like) {
+  pugi::xml_node node = N(FNode);
+  if (!node) return {};
+  pugi::xml_attribute source = like ? A(like.FAttr) : pugi::xml_attribute();
+  // A copy shares only texts the document holds in a block of its own, as a parse leaves
+  // them: the first value is parsed from a one-element fragment below this element, taken
+  // from there and the fragment's element removed (its block stays with the document).
+  const bool fresh = !source || source.name() != name || source.value() != value;
+  if (node.type() != pugi::node_element || FindAttribute(name) || value.find('\0') != std::string_view::npos) {
+    SetAttribute(name, value);
+    return FindAttribute(name);
+  }
+  NoteChange();
+  pugi::xml_node holder;
+  if (fresh) {
+    std::string fragment = "<a ";
+    fragment.append(name).append("=\"");
+    for (char c : value) {
+      if (c == '&') fragment += "&amp;";
+      else if (c == '<') fragment += "&lt;";
+      else if (c == '"') fragment += "&quot;";
+      else fragment += c;
+    }
+    fragment += "\"/>";
+    // Escapes only: no line ends or white space changed, so the value reads back as given.
+    if (!node.append_buffer(fragment.data(), fragment.size(), pugi::parse_minimal | pugi::parse_escapes,
+                            pugi::encoding_utf8)) {
+      SetAttribute(name, value);
+      return FindAttribute(name);
+    }
+    holder = node.last_child();
+    source = holder.first_attribute();
+    // A name that is no XML name parses otherwise or not at all.
+    if (holder.type() != pugi::node_element || source.name() != name || source.value() != value ||
+        source.next_attribute()) {
+      node.remove_child(holder);
+      SetAttribute(name, value);
+      return FindAttribute(name);
+    }
+  }
+  pugi::xml_attribute a = node.append_copy(source);
+  if (holder) node.remove_child(holder);
+  return XmlAttribute(Checked(a).internal_object());
+}
+
 bool XmlNode::RemoveAttribute(std::string_view name) {
   XmlAttribute a = FindAttribute(name);
   if (!a) return false;

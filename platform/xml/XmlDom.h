@@ -109,6 +109,12 @@ public:
   std::string_view AttributeValue(std::string_view name) const { return FindAttribute(name).Value(); }
   // Sets the attribute, replacing one of that name or appending it last.
   void SetAttribute(std::string_view name, std::string_view value);
+  // As SetAttribute, for a value that many elements of one document carry alike (a long list
+  // repeated on every item): the document keeps its name and value once. `like` is what an
+  // earlier call answered for the same name and value in this document (still in it), whose
+  // texts the new attribute shares; without it the texts go into a block the document keeps.
+  // Answers the attribute, to be handed to the next call.
+  XmlAttribute SetSharedAttribute(std::string_view name, std::string_view value, XmlAttribute like = {});
   bool RemoveAttribute(std::string_view name);
 
   // This node and everything below it as XML text, without indentation.

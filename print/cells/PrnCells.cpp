@@ -326,13 +326,14 @@ void TCell::XMLDecode(platform::XmlNode e) {
 
 void TCellDelete::operator()(TCell* cell) const noexcept {
   // A block holds cells made as TCell, never as a class derived from it.
-  if (InBlock) cell->TCell::~TCell();
+  if (cell->InBlock) cell->TCell::~TCell();
   else delete cell;
 }
 
 namespace {
 
 static_assert(alignof(TCell) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+static_assert(sizeof(TCellPtr) == sizeof(TCell*));
 
 // Storage for `count` cells made together.
 std::unique_ptr<std::byte[]> NewCellBlock(size_t count) {
@@ -341,7 +342,9 @@ std::unique_ptr<std::byte[]> NewCellBlock(size_t count) {
 
 // A new cell in slot `i` of a block, owned by the row that owns the block.
 TCellPtr MakeCellIn(std::byte* block, size_t i) {
-  return TCellPtr(new (block + i * sizeof(TCell)) TCell(), TCellDelete{true});
+  auto* cell = new (block + i * sizeof(TCell)) TCell();
+  cell->InBlock = true;
+  return TCellPtr(cell);
 }
 
 }  // namespace
@@ -598,7 +601,8 @@ void TPrnPage::SetRowCount(int32_t n) {
   // rows are numbered.
   while (CellList.size() < size) {
     auto row = std::make_unique<TCellRow>();
-    row->SetColCount(FColCount, &FBlocks);
+    if (!FBlocks) FBlocks = std::make_shared<TCellBlocks>();
+    row->SetColCount(FColCount, FBlocks.get());
     CellList.push_back(std::move(row));
   }
   if (shrink) ClipMerges(*this);

@@ -240,6 +240,8 @@ public:
   // kind, the place and the font size and colour fill the packet's last bytes; the style, the
   // height and the text share the next cache line (all that the row heights of a block read).
   TFontStyles FontStyle = 0;
+  // Made in the block of cells of a row (TCellDelete destroys it there), not alone.
+  bool InBlock = false;
   int32_t CellType = 0;
   int32_t Row = 0, Col = 0;  // kept by the owning page
   int32_t FontSize = 0;      // points; 0 keeps the row's font
@@ -255,18 +257,19 @@ public:
 };
 
 // Frees a cell of a row. The cells a row makes together live in one allocation the row owns
-// (they are only destroyed here); a cell made alone is deleted.
+// (they are only destroyed here); a cell made alone is deleted. The cell tells which it is, so
+// a row's pointer to a cell is a plain pointer's size.
 struct TCellDelete {
-  bool InBlock = false;
   void operator()(TCell* cell) const noexcept;
 };
 using TCellPtr = std::unique_ptr<TCell, TCellDelete>;
 // A cell made alone.
 inline TCellPtr MakeCell() { return TCellPtr(new TCell()); }
 
-// Storage for the cells of many rows of a page: each new row takes its block from a larger
-// chunk instead of an allocation of its own. Every row shares the ownership of its chunk, so a
-// chunk lives until its last row is freed, wherever that row has gone.
+// Storage for the cells of many rows of a page, or of all the blocks of a table: each new row
+// takes its block from a larger chunk instead of an allocation of its own. Every row shares the
+// ownership of its chunk, so a chunk lives until its last row is freed, wherever that row has
+// gone.
 class TCellBlocks {
 public:
   // Storage for `count` cells.
@@ -414,6 +417,10 @@ public:
   int32_t CurRow() const noexcept { return FCurRow; }
   // Stores the value and grows the rows to it.
   void SetCurRow(int32_t n);
+  // The rows this page makes from now on take their cells from `blocks`, which other pages
+  // share: a table of thousands of small blocks then fills whole chunks instead of starting a
+  // chunk in each block.
+  void ShareCellBlocks(std::shared_ptr<TCellBlocks> blocks) noexcept { FBlocks = std::move(blocks); }
 
   std::vector<std::unique_ptr<TCellRow>> CellList;
   double BaseFontSize = 9.0;
@@ -427,8 +434,9 @@ private:
   void CheckMerges() const;
   // Takes over the content of a page just read (checked first).
   void TakeOver(TPrnPage& fresh);
-  // Where the rows this page makes take their cells from.
-  TCellBlocks FBlocks;
+  // Where the rows this page makes take their cells from: its own, made with its first row,
+  // or its table's (ShareCellBlocks).
+  std::shared_ptr<TCellBlocks> FBlocks;
   int32_t FColCount = 0;
   int32_t FCurRow = 0;
 };

@@ -78,6 +78,7 @@ struct TPrnTable::TLayout {
   void NewPage() {
     auto page = std::make_unique<TPrnPage>();
     T.SetupBlock(*page, prtBody);
+    page->ShareCellBlocks(T.FCellBlocks);
     T.CurPage = page.get();
     T.Pages.AddItem(std::move(page));
     for (TPrnPage* b : {&T.Title, &T.Top, &T.Head})

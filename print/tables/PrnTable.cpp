@@ -607,6 +607,7 @@ TPrnPage* TPrnTable::SetCurrentPage(TPageRangeType typ) {
   ForgetMeasured();
   auto block = std::make_unique<TPrnPage>();
   SetupBlock(*block, typ);
+  block->ShareCellBlocks(FCellBlocks);
   CurPage = block.get();
   PageData.push_back(std::move(block));
   return CurPage;

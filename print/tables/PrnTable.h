@@ -189,6 +189,9 @@ private:
   }
 
   bool FBlocksTaken = false;  // GetPages moved the body rows into Pages
+  // The cells of the rows the blocks of PageData and the pages of Pages make: one store for the
+  // table, so that thousands of blocks of a few rows each fill whole chunks.
+  std::shared_ptr<TCellBlocks> FCellBlocks = std::make_shared<TCellBlocks>();
   int32_t FBaseFontSize = 4;
   int32_t FDefaultLineHi = 6;
   // The scratch of LineBreak.

@@ -10,6 +10,7 @@
 #include "platform/xml/XmlDom.h"
 #include "print/tables/PrnTable.h"
 #include "testsupport/GoldenFile.h"
+#include "testsupport/HeapInUse.h"
 #include "PrintTableTestSupport.h"
 
 namespace {
@@ -239,6 +240,26 @@ TEST(PrnTableTest, ASplitRowEndsWithTheBottomRuleOfItsCells) {
     EXPECT_EQ(t.CurPage->GetCell(c, 3)->Style.BBottom, grid::btSingle) << c;
     EXPECT_EQ(t.CurPage->GetCell(c, 1)->Style.ExtRows, 2) << c;
   }
+}
+
+// A report of thousands of blocks of a few rows each (a unit price analysis: one block a page):
+// the cells of all blocks fill shared chunks, so the report costs about its cells, not a chunk
+// started and half left empty in every block.
+TEST(PrnTableTest, ManySmallBlocksCostAboutTheirCells) {
+  constexpr int kFields = 12, kBlocks = 2000, kRows = 7;
+  TPrnTable t(nullptr);
+  for (int i = 0; i < kFields; ++i) t.AddNewField(10, ftLeft, "");
+  const size_t before = testing_support::HeapInUse();
+  t.StartPrint(true);
+  for (int b = 0; b < kBlocks; ++b) {
+    t.SetCurrentPage(prtBody);
+    for (int r = 0; r < kRows; ++r) t.AddLine("1|2|3", 0);
+  }
+  t.EndPrint();
+  ASSERT_EQ(t.PageData.size(), static_cast<size_t>(kBlocks));
+  const double perCell = static_cast<double>(testing_support::HeapInUse() - before) / (kBlocks * kRows * kFields);
+  // The cell itself, its pointer in the row and its share of the row and the block.
+  EXPECT_LT(perCell, static_cast<double>(sizeof(TCell)) + 48) << sizeof(TCell);
 }
 
 TEST(PrnTableTest, PaginationFollowsTheBottomType) {

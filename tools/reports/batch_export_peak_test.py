@@ -5,6 +5,12 @@
 # pages; the peaks of its drawing and of its finishing are printed apart. What a run kept of
 # every project it had printed (the laid-out tables waiting to be printed, the material lists of
 # their data) made the export of eight take twice as much more.
+# What one large unit project takes is bounded a page: the shipped report set of one unit
+# project of 4 MiB of XML (its unit price analysis some 3,200 pages of small blocks) exports to a
+# PDF within 48 KiB a page beyond the load. Its blocks each starting a chunk of cells half left
+# empty, a caption list of some kilobytes copied onto every item of its data and its laid-out
+# record read back whole beside its table made that 54 KiB. Under a sanitizer, whose allocator
+# keeps freed memory aside, the bound is not checked.
 #   batch_export_peak_test.py BATCH_EXPORT BID_DUMP
 import os
 import re
@@ -67,6 +73,18 @@ try:
     if beyond[8] - beyond[2] > allowed:
         failures.append(f"the export of eight unit projects took {beyond[8] - beyond[2]:.1f} MiB more than that of "
                         f"two (at most {allowed:.1f})")
+    large = os.path.join(work, "large-unit.ZWQ")
+    run([bid_dump, "--make-large", large, "4", "1", "--varied"])
+    out_folder = os.path.join(work, "out-large")
+    out = run([batch_export, large, "--set", out_folder, "--outputs", "pdf", "--peak"])
+    large_pages = int(run(["qpdf", "--show-npages", os.path.join(out_folder, "报表.pdf")]))
+    per_page = (peak(out, "pdf") - peak(out, "load")) * 1024 / large_pages
+    print(f"one unit project of 4 MiB: {large_pages} pages, {per_page:.1f} KiB a page beyond the load")
+    sanitized = re.search(rb"lib[at]san", subprocess.run(["ldd", batch_export], stdout=subprocess.PIPE).stdout)
+    if large_pages < 4000:
+        failures.append(f"one unit project of 4 MiB printed {large_pages} pages")
+    if per_page > 48 and not sanitized:
+        failures.append(f"one unit project of 4 MiB took {per_page:.1f} KiB a page beyond the load (at most 48)")
     if os.listdir(env["TMPDIR"]):
         failures.append(f"left in the temporary folder: {os.listdir(env['TMPDIR'])}")
 finally:
