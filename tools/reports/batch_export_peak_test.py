@@ -10,7 +10,7 @@
 # PDF within 48 KiB a page beyond the load. Its blocks each starting a chunk of cells half left
 # empty, a caption list of some kilobytes copied onto every item of its data and its laid-out
 # record read back whole beside its table made that 54 KiB. Under a sanitizer, whose allocator
-# keeps freed memory aside, the bound is not checked.
+# keeps freed memory aside (its quarantine fills with the pages written), neither bound is checked.
 #   batch_export_peak_test.py BATCH_EXPORT BID_DUMP
 import os
 import re
@@ -28,6 +28,7 @@ env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LUMTREX_VIRTUAL_PRINTER="1",
 os.makedirs(env["TMPDIR"])
 os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
 failures = []
+sanitized = re.search(rb"lib[at]san", subprocess.run(["ldd", batch_export], stdout=subprocess.PIPE).stdout)
 
 
 def run(args):
@@ -70,7 +71,7 @@ try:
     if pages[8] < 3.5 * pages[2]:
         failures.append(f"eight unit projects printed {pages[8]} pages against {pages[2]}")
     allowed = max(beyond[2] / 4, 8)
-    if beyond[8] - beyond[2] > allowed:
+    if beyond[8] - beyond[2] > allowed and not sanitized:
         failures.append(f"the export of eight unit projects took {beyond[8] - beyond[2]:.1f} MiB more than that of "
                         f"two (at most {allowed:.1f})")
     large = os.path.join(work, "large-unit.ZWQ")
@@ -80,7 +81,6 @@ try:
     large_pages = int(run(["qpdf", "--show-npages", os.path.join(out_folder, "报表.pdf")]))
     per_page = (peak(out, "pdf") - peak(out, "load")) * 1024 / large_pages
     print(f"one unit project of 4 MiB: {large_pages} pages, {per_page:.1f} KiB a page beyond the load")
-    sanitized = re.search(rb"lib[at]san", subprocess.run(["ldd", batch_export], stdout=subprocess.PIPE).stdout)
     if large_pages < 4000:
         failures.append(f"one unit project of 4 MiB printed {large_pages} pages")
     if per_page > 48 and not sanitized:
