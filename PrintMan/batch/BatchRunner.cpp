@@ -14,7 +14,6 @@
 #include "PrintMan/service/UserPrint.h"
 #include "base/core/files/FileHelpers.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "base/core/streams/ZStreams.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/model/Doc.h"
 #include "doc/model/MemLimit.h"
@@ -66,26 +65,6 @@ std::unique_ptr<TDoc> ScratchDocFor(const std::vector<TBatchRow>& rows) {
       break;
     }
   return scratch;
-}
-
-// The table's record as WriteDataPageToStream writes it, written at the end of `stream` as
-// the table writes itself (compressed on the way with `compress`), its size put in after it.
-void WriteTableRecord(TStream& stream, const TDataPageBase& table, bool compress) {
-  const int64_t start = stream.Position();
-  StreamWriteInt(stream, table.TableType());
-  StreamWriteInt(stream, 0);
-  if (compress) {
-    TZCompressionStream zip(stream, zcFastest);
-    table.SaveToStream(zip);
-    zip.Finish();
-  } else {
-    table.SaveToStream(stream);
-  }
-  const int64_t end = stream.Position();
-  if (end - start - 8 > INT32_MAX) throw EWriteError("报表过大，不能暂存");
-  stream.SetPosition(start + 4);
-  StreamWriteInt(stream, static_cast<int32_t>(end - start - 8));
-  stream.SetPosition(end);
 }
 
 }  // namespace
@@ -489,7 +468,7 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
           entry.Compressed = run.PlainTablesFull;
           // The record goes into the spool file as it is written, so it is never whole in
           // memory beside its table; where the spool cannot take it, it waits in memory.
-          const auto write = [&](TStream& stream) { WriteTableRecord(stream, *table, entry.Compressed); };
+          const auto write = [&](TStream& stream) { WriteDataPageRecordInPlace(stream, *table, entry.Compressed); };
           if (!run.Spool.Add(write, entry.SpoolAt, entry.SpoolSize)) {
             entry.SpoolAt = -1;
             entry.Stream = std::make_unique<TMemoryStream>();

@@ -700,6 +700,25 @@ void TSaveDataPage::AssignFrom(const TDataPageBase* source) {
 
 // -- Page records -----------------------------------------------------------------------------
 
+void WriteDataPageRecordInPlace(TStream& stream, const TDataPageBase& page, bool compress) {
+  const int64_t start = stream.Position();
+  StreamWriteInt(stream, page.TableType());
+  StreamWriteInt(stream, 0);
+  if (compress) {
+    TZCompressionStream zip(stream, zcFastest);
+    page.SaveToStream(zip);
+    zip.Finish();
+  } else {
+    page.SaveToStream(stream);
+  }
+  const int64_t end = stream.Position();
+  // The size field holds 31 bits: a larger record would read back as another.
+  if (end - start - 8 > INT32_MAX) throw EWriteError("报表过大，不能暂存");
+  stream.SetPosition(start + 4);
+  StreamWriteInt(stream, static_cast<int32_t>(end - start - 8));
+  stream.SetPosition(end);
+}
+
 void WriteDataPageToStream(TStream& stream, const TDataPageBase* page, bool compress) {
   if (!page) {
     StreamWriteInt(stream, 0);
@@ -707,20 +726,14 @@ void WriteDataPageToStream(TStream& stream, const TDataPageBase* page, bool comp
   }
   auto* memory = dynamic_cast<TMemoryStream*>(&stream);
   if (memory && !compress && memory->Position() == memory->Size()) {
-    // An uncompressed record appended to memory is written in place, its size put in after it.
+    // An uncompressed record appended to memory is written in place.
     const int64_t start = memory->Position();
     try {
-      StreamWriteInt(*memory, page->TableType());
-      StreamWriteInt(*memory, 0);
-      page->SaveToStream(*memory);
+      WriteDataPageRecordInPlace(*memory, *page, false);
     } catch (...) {
       memory->SetSize(start);  // nothing of a record that failed stays
       throw;
     }
-    const int64_t end = memory->Position();
-    memory->SetPosition(start + 4);
-    StreamWriteInt(*memory, static_cast<int32_t>(end - start - 8));
-    memory->SetPosition(end);
     return;
   }
   TMemoryStream body;

@@ -342,6 +342,11 @@ public:
 // The page record: int32 class ID (0: no page, nothing follows), int32 body size, the body (the
 // page's stream form, through zlib at the fastest level when `compress`).
 void WriteDataPageToStream(TStream& stream, const TDataPageBase* page, bool compress);
+// The page's record written at the stream's position as the page writes itself (through zlib at
+// the fastest level when `compress`, on the way), its size put in after it: the stream must seek
+// back within what it was given, and never holds the record whole unless it keeps its bytes.
+// Raises EWriteError «报表过大，不能暂存» for a record past the size field's 2 GiB.
+void WriteDataPageRecordInPlace(TStream& stream, const TDataPageBase& page, bool compress);
 // Reads a page record; an unregistered class gives a raw page. None for class ID 0. The body
 // of a record is read inside its stated size. The caller owns the result. With `alone` the
 // stream holds this record and nothing after it: a body of the stated size that runs to the
