@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "PrintMan/batch/TableSpool.h"
 #include "PrintMan/reports/ReportItems.h"
@@ -42,6 +43,11 @@ int64_t PlainTablesLimit(const TBatchSettings& settings) {
   constexpr int64_t kMB = int64_t{1} << 20;
   if (settings.PlainTablesLimitMB >= 0) return settings.PlainTablesLimitMB * kMB;
   return settings.PrintMemoryLimitMB > 0 ? settings.PrintMemoryLimitMB * kMB / 8 : 128 * kMB;
+}
+
+std::function<void()>& CountedHook() {
+  static std::function<void()> hook;
+  return hook;
 }
 
 // The table's PRINTFORCESPLTPAGE read as a Boolean (false without one).
@@ -168,6 +174,8 @@ TOwnedPtr<TPrintTableBase> TBatchRunner::CreateReportTable(IPrint* print, const 
   return TOwnedPtr<TPrintTableBase>(table.release(), [](TPrintTableBase* p) { delete p; });
 }
 
+void TBatchRunner::SetCountedHook(std::function<void()> hook) { CountedHook() = std::move(hook); }
+
 bool TBatchRunner::IsFirstPassReport(const TBatchRow& row) {
   const std::string& def = row.PrintDef;
   if (def.empty() || def[0] < '0' || def[0] > '9') return false;
@@ -269,6 +277,7 @@ void TBatchRunner::Execute(TRun& run) {
   run.Progress->SetText("正在生成报表数据...");
   CountPass(run, false);
   if (run.Stopped) return;
+  if (CountedHook()) CountedHook()();
   if (run.TablesMade == 0 && !FLeftOut.empty()) {
     run.NothingOutput = true;
     return;
@@ -432,6 +441,10 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
     const bool firstPassRow = IsFirstPassReport(row);
     TOwnedPtr<TPrintTableBase> table = NoOwned<TPrintTableBase>();
     if (firstPass == firstPassRow) {
+      // The tables the second pass keeps hold their finished blocks and pages in files of
+      // their own, not all at once in memory.
+      std::optional<printman::TKeptTablesScope> keep;
+      if (!firstPass) keep.emplace([] { return std::make_shared<TTableScratch>(); });
       table = CreateReportTable(run.Request.Print.Get(), &row, &run.PageAll);
       if (!table) NoteLeftOut(run, row);
     }

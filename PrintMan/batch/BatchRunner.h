@@ -125,6 +125,9 @@ public:
   // Rows whose print definition is a number giving 4001 modulo 10000 (no ".PTB") are laid out
   // in the first pass.
   static bool IsFirstPassReport(const TBatchRow& row);
+  // Called by every run of the process once its tables are counted and kept, before the first
+  // is output: a tool measures the count passes apart (none by default).
+  static void SetCountedHook(std::function<void()> hook);
   // The older direct export: every report row of the request as one sheet of the workbook
   // request.Path (the folder) + `name` + ".xls" through the cell-level writer, laid out on the
   // request's printer device with a canvas of width x height. Returns the file written; what it

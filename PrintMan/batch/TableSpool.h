@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "print/cells/PrnStore.h"
+
 class TStream;
 
 class TTableSpool {
@@ -45,4 +47,17 @@ private:
   int FFd = -1;
   int64_t FSize = 0;
   bool FRefused = false;  // the file could not be made or written: no more records go to it
+};
+
+// A kept table's finished blocks or pages (TPrnTable::KeepInStores) in a spool of their own,
+// which goes with the table.
+class TTableScratch final : public IPrnStore {
+public:
+  bool Put(const std::function<void(TStream&)>& write, int64_t& at, int64_t& size) override {
+    return FSpool.Add(write, at, size);
+  }
+  std::unique_ptr<TStream> Open(int64_t at, int64_t size) const override { return FSpool.OpenRecord(at, size); }
+
+private:
+  TTableSpool FSpool;
 };

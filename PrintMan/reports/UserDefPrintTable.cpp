@@ -50,6 +50,8 @@ bool TUserDefPrintTable::FormData(platform::XmlNode sou, TUserDefReportBase& tem
   templ.BaseFontSize = base;
   Context().SetBaseFontSize(base);
   Context().SetDefaultLineHi(static_cast<int32_t>(std::nearbyint(lineHeight * base)));
+  if (const TKeptTablesScope* kept = TKeptTablesScope::Current())
+    Context().KeepInStores(kept->MakeStore(), kept->MakeStore());
   templ.CreatePages(sou, Context(), AutoSplitLine);
   return true;
 }
@@ -78,6 +80,19 @@ void TUserDefPrintTable::LoadFromStream(TStream& stream) {
   SetWaterMark(FMyTempTable->WaterMarkX, FMyTempTable->WaterMarkY, FMyTempTable->WaterMarkFile);
   FTempTable = FMyTempTable.get();
 }
+
+namespace {
+thread_local const TKeptTablesScope* CurrentKeptTablesScope = nullptr;
+}  // namespace
+
+TKeptTablesScope::TKeptTablesScope(std::function<std::shared_ptr<IPrnStore>()> make)
+    : FMake(std::move(make)), FOuter(CurrentKeptTablesScope) {
+  CurrentKeptTablesScope = this;
+}
+
+TKeptTablesScope::~TKeptTablesScope() { CurrentKeptTablesScope = FOuter; }
+
+const TKeptTablesScope* TKeptTablesScope::Current() noexcept { return CurrentKeptTablesScope; }
 
 void RegisterUserDefPrintTable(TObjManager& registry) {
   registry.RegisterObj<TUserDefPrintTable>(TUserDefPrintTable::kTableType);

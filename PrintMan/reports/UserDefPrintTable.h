@@ -3,6 +3,7 @@
 // into its page model. The print engine paginates the model when it prints.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,25 @@ public:
 private:
   std::unique_ptr<TUserDefReportBase> FMyTempTable;
   TUserDefReportBase* FTempTable = nullptr;
+};
+
+// While one lives, the tables laid out on its thread (FormData) are kept tables: laid out once,
+// with their finished blocks and their pages in stores `make` makes (two for each table), so
+// that a table never holds all its rows at once. A batch run's count pass, whose tables are only
+// written out as page records, makes its tables inside one. Scopes nest; the innermost holds.
+class TKeptTablesScope {
+public:
+  explicit TKeptTablesScope(std::function<std::shared_ptr<IPrnStore>()> make);
+  ~TKeptTablesScope();
+  TKeptTablesScope(const TKeptTablesScope&) = delete;
+  TKeptTablesScope& operator=(const TKeptTablesScope&) = delete;
+  // The innermost scope of the calling thread; none outside every scope.
+  static const TKeptTablesScope* Current() noexcept;
+  std::shared_ptr<IPrnStore> MakeStore() const { return FMake(); }
+
+private:
+  std::function<std::shared_ptr<IPrnStore>()> FMake;
+  const TKeptTablesScope* FOuter;
 };
 
 // Registers the printable table under 21600; the program's start-up calls it once the main

@@ -3,8 +3,10 @@
 // check the dump by hand). Errors of the layout are checked beside it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "PrintMan/batch/TableSpool.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "ReportTestSupport.h"
 #include "PrintMan/tests/UserDefFixture.h"
@@ -15,6 +17,7 @@
 #include "PrintMan/reports/ReportTransEngine.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "base/core/streams/MemoryStreams.h"
+#include "doc/model/DataPage.h"
 #include "print/devices/PrintEnvStores.h"
 
 namespace printman {
@@ -163,6 +166,49 @@ TEST(UserDefPages, PrintTableLaysOutWithThePageSetupLineHeight) {
   EXPECT_EQ(back.TempTable()->GetRowCount(), t.GetRowCount());
   EXPECT_EQ(back.Context().Total.ColCount(), 3);
 
+}
+
+// A table laid out inside a kept-tables scope keeps its finished blocks and its pages in files of
+// their own and writes the page record a table laid out in memory writes, byte for byte: a
+// report of hundreds of pages with its head, page totals, sub-totals, bottom and full-page rows,
+// merges that grow over the sub-items and a column range.
+TEST(UserDefPages, AKeptTableWritesTheRecordOfATableLaidOutInMemory) {
+  testing_support::TempUserFolders folders;
+  TUserDefReportBase t(nullptr);
+  Build(t);
+  std::string text = R"(<VqDataPacket Name="某市第一中学教学楼及附属工程"><Items>)";
+  for (int i = 1; i <= 900; ++i) {
+    const std::string n = std::to_string(i);
+    text += "<Item Mc=\"清单项目" + n + " 平整场地 三类土 弃土运距5km\"><Dj>" + n + ".25</Dj><Sl>" + std::to_string(i % 7 + 1) +
+            "</Sl><Subs><Sub Code=\"S" + n + "-1\"/><Sub Code=\"S" + n + "-2\"/></Subs></Item>";
+  }
+  text += "</Items><Parts><Part Id=\"1\"/><Part Id=\"2\"/><Part Id=\"3\"/><Part Id=\"4\"/></Parts></VqDataPacket>";
+  platform::XmlDocument data;
+  data.LoadText(text);
+  auto record = [&](bool kept, int32_t& pages, int& stores) {
+    std::optional<TKeptTablesScope> scope;
+    if (kept)
+      scope.emplace([&stores] {
+        ++stores;
+        return std::make_shared<TTableScratch>();
+      });
+    auto table = TUserDefPrintTable::CreateTbl(TUserDefReportBase::GetRootNode(data), &t, PrintEnvFromStores());
+    scope.reset();
+    table->Context().LayOutOnce = true;
+    pages = table->Context().GetPages(0, 700, true);
+    table->Context().Pages.PreProcessBound();
+    table->Context().PageData.clear();
+    TMemoryStream s;
+    WriteDataPageRecordInPlace(s, *table, false);
+    return std::string(s.View());
+  };
+  int32_t pages = 0, keptPages = 0;
+  int stores = 0;
+  const std::string expected = record(false, pages, stores);
+  EXPECT_GT(pages, 200);
+  EXPECT_EQ(record(true, keptPages, stores), expected);
+  EXPECT_EQ(keptPages, pages);
+  EXPECT_EQ(stores, 2);
 }
 
 }  // namespace printman

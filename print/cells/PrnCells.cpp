@@ -1155,7 +1155,25 @@ void TPrnPage::DeleteCol(int32_t n) {
 TPrnPages::TPrnPages() : PageInfo(std::make_unique<TPageInfoBase>()) { SetNewRecordClass<TPrnPage>(); }
 
 void TPrnPages::SaveToStream(TStream& s) const {
-  TNorDataList::SaveToStream(s);
+  if (FStoredCount == 0) {
+    TNorDataList::SaveToStream(s);
+  } else {
+    // The list's form with the stored pages' bytes first, copied a part at a time.
+    TDataPacket::SaveToStream(s);
+    StreamWriteInt(s, FMaxID);
+    StreamWriteInt(s, AllCount());
+    std::vector<uint8_t> buffer(size_t{1} << 16);
+    for (const TStoredRun& run : FStored) {
+      const std::unique_ptr<TStream> from = FStore->Open(run.At, run.Size);
+      for (int64_t left = run.Size; left > 0;) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
+        from->ReadBuffer(buffer.data(), n);
+        s.WriteBuffer(buffer.data(), n);
+        left -= static_cast<int64_t>(n);
+      }
+    }
+    for (int32_t i = 0; i < Count(); ++i) GetItem(i)->SaveToStream(s);
+  }
   StreamWriteInt(s, BaseFontSize);
   PageInfo->SaveToStream(s);
 }
@@ -1182,6 +1200,29 @@ void TPrnPages::Swap(TPrnPages& other) noexcept {
   SwapContent(other);
   std::swap(BaseFontSize, other.BaseFontSize);
   PageInfo.swap(other.PageInfo);
+  FStore.swap(other.FStore);
+  FStored.swap(other.FStored);
+  std::swap(FStoredCount, other.FStoredCount);
+}
+
+void TPrnPages::ClearItems() {
+  TNorDataList::ClearItems();
+  FStore.reset();
+  FStored.clear();
+  FStoredCount = 0;
+}
+
+bool TPrnPages::StorePage(const std::shared_ptr<IPrnStore>& store) {
+  if (!store || Count() != 1 || (FStore && FStore != store)) return false;
+  int64_t at = 0, size = 0;
+  const TPrnPage& page = *Page(0);
+  if (!store->Put([&page](TStream& s) { page.SaveToStream(s); }, at, size)) return false;
+  FStore = store;
+  if (!FStored.empty() && FStored.back().At + FStored.back().Size == at) FStored.back().Size += size;
+  else FStored.push_back({at, size});
+  ++FStoredCount;
+  Delete(0);
+  return true;
 }
 
 void TPrnPages::XMLEnCode(platform::XmlNode e) const {

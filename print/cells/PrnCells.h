@@ -17,6 +17,7 @@
 #include "base/core/records/DataPacket.h"
 #include "base/core/records/RecordFields.h"
 #include "platform/gfx/Canvas.h"
+#include "print/cells/PrnStore.h"
 #include "print/devices/OutToExcel.h"  // the print border kind TBoundType
 #include "print/devices/PageRecords.h"
 #include "print/devices/PrintDevice.h"
@@ -455,21 +456,42 @@ class TPrnPages : public TNorDataList {
   LUMTREX_CLASS(TPrnPages, TNorDataList)
 public:
   TPrnPages();
-  // The list form, int32 BaseFontSize, the PageInfo packet.
+  // The list form, int32 BaseFontSize, the PageInfo packet. The stored pages are copied from
+  // their store ahead of the pages in memory, as items of the one list.
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
+  // Frees the pages in memory and forgets the stored ones.
+  void ClearItems() override;
   TPrnPage* Page(int32_t i) const { return ItemAs<TPrnPage>(i); }
-  // PreProcessBound on every page.
+  // PreProcessBound on every page in memory.
   void PreProcessBound();
   // Exchanges the pages, their base font size and page information with `other`'s (nothing is
   // copied).
   void Swap(TPrnPages& other) noexcept;
 
+  // Moves the one page in memory into `store` (as SaveToStream writes an item), behind the pages
+  // stored before. False, with the page left in memory, when not exactly one page is in memory,
+  // the pages before went into another store, or the store cannot take it.
+  bool StorePage(const std::shared_ptr<IPrnStore>& store);
+  // The pages moved into a store, which come before those in memory.
+  int32_t StoredCount() const noexcept { return FStoredCount; }
+  // The pages stored and in memory.
+  int32_t AllCount() const noexcept { return FStoredCount + Count(); }
+
   int32_t BaseFontSize = 0;
   std::unique_ptr<TPageInfoBase> PageInfo;
+
+private:
+  // Where the stored pages lie: runs of bytes of one store, in page order.
+  struct TStoredRun {
+    int64_t At = 0, Size = 0;
+  };
+  std::shared_ptr<IPrnStore> FStore;
+  std::vector<TStoredRun> FStored;
+  int32_t FStoredCount = 0;
 };
 
 // A print command; a stream is read whole or not at all.

@@ -186,7 +186,7 @@ int32_t TGenGridPrintTbl::ScanTable() {
   // along (loaded or assigned) are printed as they are.
   const bool laidOutHere = FScanHeight >= 0;
   const bool stale = laidOutHere && (FScanWidth != width || FScanHeight != height || FScanBgmy != bgmy || FScanNoPaged != FExcelNoPaged);
-  if (pages.Count() == 0 || stale) {
+  if (pages.AllCount() == 0 || stale) {
     if (FExcelNoPaged) FContext->GetPages(static_cast<int32_t>(width), kOnePageHeight, false);
     else FContext->GetPages(static_cast<int32_t>(width), static_cast<int32_t>(std::clamp<int64_t>(height, 0, kOnePageHeight)), bgmy);
     pages.PreProcessBound();
@@ -195,7 +195,7 @@ int32_t TGenGridPrintTbl::ScanTable() {
     FScanBgmy = bgmy;
     FScanNoPaged = FExcelNoPaged;
   }
-  PageCount = pages.Count();
+  PageCount = pages.AllCount();
   return PageCount;
 }
 

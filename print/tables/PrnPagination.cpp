@@ -2,6 +2,7 @@
 // and laid out into finished pages (TPrnTable::GetPages).
 #include <algorithm>
 
+#include "base/core/records/PacketSwitches.h"
 #include "print/tables/PrnTable.h"
 
 namespace {
@@ -33,7 +34,7 @@ struct TPrnTable::TLayout {
   int32_t RowsOnPage = 0;  // body rows placed on the open page
   std::vector<std::string> Values;
 
-  int32_t PageNo() const { return T.Pages.Count(); }
+  int32_t PageNo() const { return T.Pages.AllCount(); }
   TPrnPage& Page() const { return *T.CurPage; }
 
   // Which rows of Bottom page `page` reserves (`reserve`) or receives when it closes.
@@ -213,6 +214,18 @@ struct TPrnTable::TLayout {
     }
     if (T.AddBottom.RowCount() > 0) p.AppendRange(T.AddBottom, 1, 0);
     PageOpen = false;
+    StorePage();
+  }
+
+  // A kept table's closed page goes into its page store, in the form the print table's scan
+  // gives every page; a page the store cannot take stays in memory, and so do the pages after it.
+  void StorePage() {
+    if (!T.FPageStore) return;
+    Page().PreProcessBound();
+    TPacketSwitchGuard switches;
+    PacketSwitches.PacketVersionInStream = true;  // as the table's record writes its pages
+    if (T.Pages.StorePage(T.FPageStore)) T.CurPage = nullptr;
+    else T.FPageStore.reset();
   }
 
   // Moves the cut before row `k` of `block` (rows `row`..k-1 fit the page, `sum` high) up so
@@ -281,7 +294,7 @@ struct TPrnTable::TLayout {
 
 int32_t TPrnTable::GetPages(int32_t /*width*/, int32_t height, bool bgmy) {
   // The rows went into the pages laid out before: those are the pages.
-  if (FBlocksTaken) return Pages.Count();
+  if (FBlocksTaken) return Pages.AllCount();
   FBlocksTaken = LayOutOnce;
   Pages.ClearItems();
   Pages.BaseFontSize = FBaseFontSize;
@@ -295,7 +308,9 @@ int32_t TPrnTable::GetPages(int32_t /*width*/, int32_t height, bool bgmy) {
     FinishBlock(target);
   };
   for (size_t i = 0; i < count; ++i) {
-    TPrnPage& block = *PageData[i];
+    // A stored block is read back for its layout and let go after it.
+    const std::unique_ptr<TPrnPage> stored = TakeStoredBlock(*PageData[i]);
+    TPrnPage& block = stored ? *stored : *PageData[i];
     const bool last = i + 1 == count;
     switch (block.PageType) {
       case prtTitle: copyInto(Title, block); break;
@@ -320,5 +335,5 @@ int32_t TPrnTable::GetPages(int32_t /*width*/, int32_t height, bool bgmy) {
   }
   layout.ClosePage(true);
   CurPage = nullptr;
-  return Pages.Count();
+  return Pages.AllCount();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/core/records/PacketSwitches.h"
 #include "base/core/records/RecordFields.h"
 #include "base/core/records/XmlValues.h"
 #include "doc/model/Doc.h"
@@ -98,7 +99,7 @@ void TPrnTable::ClearAll() {
   Options = 0;
   BottomType = 0;
   Total.Clear();
-  PageData.clear();
+  DropBlocks();
   Pages.Clear();
   FBlocksTaken = false;
   CurPage = nullptr;
@@ -185,6 +186,7 @@ void TPrnTable::SwapTable(TPrnTable& o) {
   Fields.swap(o.Fields);
   Cells.swap(o.Cells);
   PageData.swap(o.PageData);
+  FStoredBlocks.clear();
   std::swap(NoEndPagedLine, o.NoEndPagedLine);
   std::swap(Options, o.Options);
   std::swap(BottomType, o.BottomType);
@@ -603,7 +605,10 @@ TPrnPage* TPrnTable::SetCurrentPage(TPageRangeType typ) {
     CurPage->PageType = typ;
     return CurPage;
   }
-  if (CurPage) FinishBlock(*CurPage);
+  if (CurPage) {
+    FinishBlock(*CurPage);
+    StoreFinishedBlock();
+  }
   ForgetMeasured();
   auto block = std::make_unique<TPrnPage>();
   SetupBlock(*block, typ);
@@ -613,6 +618,55 @@ TPrnPage* TPrnTable::SetCurrentPage(TPageRangeType typ) {
   return CurPage;
 }
 
+// -- Stores ---------------------------------------------------------------------------------------
+
+void TPrnTable::KeepInStores(std::shared_ptr<IPrnStore> blocks, std::shared_ptr<IPrnStore> pages) {
+  FBlockStore = std::move(blocks);
+  FPageStore = std::move(pages);
+  FBlockStoreFull = false;
+  LayOutOnce = true;
+}
+
+void TPrnTable::StoreFinishedBlock() {
+  if (!FBlockStore || FBlockStoreFull || !CurPage || PageData.empty() || PageData.back().get() != CurPage) return;
+  TPrnPage& block = *CurPage;
+  if ((block.PageType != prtBody && block.PageType != prtPageBottom) || block.RowCount() == 0) return;
+  TStoredBlock place;
+  {
+    // Written and read back in one form, whatever the caller's switches.
+    TPacketSwitchGuard switches;
+    PacketSwitches.PacketVersionInStream = true;
+    if (!FBlockStore->Put([&block](TStream& s) { block.SaveToStream(s); }, place.At, place.Size)) {
+      // A full disk: this block and the ones after it stay in memory.
+      FBlockStoreFull = true;
+      return;
+    }
+  }
+  auto standIn = std::make_unique<TPrnPage>();
+  standIn->PageType = block.PageType;
+  FStoredBlocks.emplace(standIn.get(), place);
+  CurPage = standIn.get();
+  PageData.back() = std::move(standIn);
+}
+
+std::unique_ptr<TPrnPage> TPrnTable::TakeStoredBlock(const TPrnPage& standIn) {
+  const auto it = FStoredBlocks.find(&standIn);
+  if (it == FStoredBlocks.end()) return nullptr;
+  const TStoredBlock place = it->second;
+  FStoredBlocks.erase(it);
+  TPacketSwitchGuard switches;
+  PacketSwitches.PacketVersionInStream = true;
+  const std::unique_ptr<TStream> stream = FBlockStore->Open(place.At, place.Size);
+  auto block = std::make_unique<TPrnPage>();
+  block->LoadFromStream(*stream);
+  return block;
+}
+
+void TPrnTable::DropBlocks() noexcept {
+  PageData.clear();
+  FStoredBlocks.clear();
+}
+
 void TPrnTable::EndPrint() {
   if (CurPage) FinishBlock(*CurPage);
   CurPage = nullptr;
@@ -620,7 +674,7 @@ void TPrnTable::EndPrint() {
 
 void TPrnTable::StartPrint(bool build) {
   ForgetMeasured();
-  PageData.clear();
+  DropBlocks();
   // Pages laid out from the blocks just dropped would be printed in place of the new ones.
   Pages.ClearItems();
   FBlocksTaken = false;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "doc/model/DataPage.h"
@@ -136,6 +137,14 @@ public:
   // `bgmy`. Returns the page count. `width` is not used. With LayOutOnce the body rows move into
   // the pages (PageData keeps rows of heights only) and a later call keeps the pages as they are.
   int32_t GetPages(int32_t width, int32_t height, bool bgmy);
+  // The table is laid out once (LayOutOnce) and never holds all its rows at once: each body
+  // block the filling has finished goes into `blocks` and is read back just before GetPages
+  // lays it out, and each page GetPages closes goes into `pages` (Pages.StoredCount), with its
+  // shared edges already kept once (PreProcessBound), as the print table's scan leaves every
+  // page. Where a store cannot take a block or page, it stays in memory. For tables whose
+  // pages are only written out after their layout (a batch run's kept tables): PageData then
+  // holds empty stand-ins for the stored blocks.
+  void KeepInStores(std::shared_ptr<IPrnStore> blocks, std::shared_ptr<IPrnStore> pages);
 
   // -- Fields -------------------------------------------------------------------------------
   TPrnPage Title, Top, Head, Body, PageBottom, Bottom, PageTotal, PageSubTotal, AddBottom;
@@ -188,7 +197,23 @@ private:
     FDeferredBreaks.clear();
   }
 
+  // The finished block (the last of PageData) goes into the block store when it is a body
+  // block and the store takes it; an empty stand-in of its type takes its place.
+  void StoreFinishedBlock();
+  // The block a stand-in of PageData stands for, read back from the store (its place there is
+  // forgotten); none for a block in memory.
+  std::unique_ptr<TPrnPage> TakeStoredBlock(const TPrnPage& standIn);
+  // Empties PageData and forgets the stored blocks.
+  void DropBlocks() noexcept;
+
   bool FBlocksTaken = false;  // GetPages moved the body rows into Pages
+  std::shared_ptr<IPrnStore> FBlockStore, FPageStore;
+  bool FBlockStoreFull = false;  // the block store refused a block: the rest stay in memory
+  // The place in the block store of each stored block, by its stand-in in PageData.
+  struct TStoredBlock {
+    int64_t At = 0, Size = 0;
+  };
+  std::unordered_map<const TPrnPage*, TStoredBlock> FStoredBlocks;
   // The cells of the rows the blocks of PageData and the pages of Pages make: one store for the
   // table, so that thousands of blocks of a few rows each fill whole chunks.
   std::shared_ptr<TCellBlocks> FCellBlocks = std::make_shared<TCellBlocks>();

@@ -2,13 +2,18 @@
 // layout of rows and merge markers, and the pagination with repeated heads, bottoms, totals
 // and filler rows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/core/streams/MemoryStreams.h"
 #include "platform/xml/XmlDom.h"
 #include "print/tables/PrnTable.h"
+#include "testsupport/ExceptionText.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/HeapInUse.h"
 #include "PrintTableTestSupport.h"
@@ -795,4 +800,185 @@ TEST(PrnTableTest, RowsWithHeightsKeepThemAndTheirCellsAreMeasured) {
         EXPECT_NE(none.PageData[0]->GetRowHeight(unset), 7);
       }
     }
+}
+
+namespace {
+
+// A store in an unnamed temporary file that takes `Room` bytes at most; its reads fail when told.
+class TFileStore final : public IPrnStore {
+public:
+  explicit TFileStore(int64_t room = INT64_MAX) : FFile(std::tmpfile()), FRoom(room) {}
+  ~TFileStore() override { std::fclose(FFile); }
+  bool Put(const std::function<void(TStream&)>& write, int64_t& at, int64_t& size) override {
+    TMemoryStream bytes;
+    write(bytes);
+    if (FUsed + bytes.Size() > FRoom) return false;
+    const std::string_view view = bytes.View();
+    if (::pwrite(::fileno(FFile), view.data(), view.size(), FUsed) != static_cast<ssize_t>(view.size())) return false;
+    at = FUsed;
+    size = bytes.Size();
+    FUsed += size;
+    ++Puts;
+    return true;
+  }
+  std::unique_ptr<TStream> Open(int64_t at, int64_t size) const override {
+    if (FailReads) throw Exception("不能读取临时文件 /tmp/");
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (::pread(::fileno(FFile), bytes.data(), bytes.size(), at) != size) throw Exception("不能读取临时文件 /tmp/");
+    return std::make_unique<TBytesStream>(bytes);
+  }
+  int Puts = 0;
+  bool FailReads = false;
+
+private:
+  std::FILE* FFile;
+  int64_t FRoom, FUsed = 0;
+};
+
+// The report of BuildReport's definitions with `items` items, each a body block of its own: a
+// heading left out of the totals, five counted rows (the third a long text split into three
+// merged rows); a page-bottom block after every seventh item, a new page after every 25th.
+void BuildLongReport(TPrnTable& t, int items) {
+  Call(t, "ADDFIELD", {1, 20, "L", 1, "序号"});
+  Call(t, "ADDFIELD", {2, 40, "M", 0, "项目名称"});
+  Call(t, "ADDFIELD", {3, 20, "R", 2, "金额"});
+  Call(t, "SETTITLE", {"综合单价分析表", "(投标报价)"});
+  Call(t, "SETTOP", {"工程名称:某市第一中学教学楼及附属工程", "第%页码%页"});
+  Call(t, "SETPAGETOTAL", {true});
+  Call(t, "SETSUBTOTAL", {true});
+  Call(t, "ADDTOTALCOL", {2, 0});
+  Call(t, "STARTPRINT", {true});
+  Call(t, "STARTBOTTOM");
+  Call(t, "ADDLINE", {"编制人:||"});
+  Call(t, "ADDLINE", {"复核人:||"});
+  for (int i = 1; i <= items; ++i) {
+    const std::string n = std::to_string(i);
+    t.SetCurrentPage(prtBody);
+    t.AddLine("清单" + n + "|010101001" + n + " 平整场地 (三类土, 弃土运距 5km)|", prfNoTotal);
+    for (int r = 1; r <= 5; ++r) {
+      const std::string v = std::to_string(i * 10 + r);
+      if (r == 3) t.AddLine(v + "|" + std::string(40, 'x') + "|" + v, prfAutoSplit);
+      else t.AddLine(v + "|人工费 机械费 材料费" + v + "|" + v, 0);
+    }
+    if (i % 7 == 0) {
+      t.SetCurrentPage(prtPageBottom);
+      t.AddLine("页底" + n + "||", 0);
+    }
+    if (i % 25 == 0) Call(t, "NEWPAGE");
+  }
+  t.EndPrint();
+}
+
+// The table's record as a batch run keeps it: laid out once on pages 110 high, its pages' shared
+// edges kept once, the blocks let go.
+std::string KeptRecord(TPrnTable& t, int bottomType, bool bgmy, int32_t* pages = nullptr) {
+  t.BottomType = bottomType;
+  const int32_t n = t.GetPages(0, 110, bgmy);
+  EXPECT_EQ(t.GetPages(0, 110, bgmy), n) << "a second layout keeps the pages";
+  if (pages) *pages = n;
+  t.Pages.PreProcessBound();
+  t.PageData.clear();
+  return StreamBytes(t);
+}
+
+}  // namespace
+
+// A kept table's finished blocks and pages wait in files: its record is the one the table laid
+// out in memory writes, byte for byte, whatever its bottom type and filler rows.
+TEST(PrnTableTest, AKeptTableInStoresWritesTheRecordOfOneInMemory) {
+  for (int type = 0; type < 8; ++type)
+    for (bool bgmy : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "BottomType " << type << ", filler rows " << bgmy);
+      TPrnTable memory(nullptr);
+      memory.LayOutOnce = true;
+      BuildLongReport(memory, 160);
+      int32_t pages = 0;
+      const std::string expected = KeptRecord(memory, type, bgmy, &pages);
+      EXPECT_GT(pages, 100);
+      TPrnTable kept(nullptr);
+      auto blocks = std::make_shared<TFileStore>(), laidOut = std::make_shared<TFileStore>();
+      kept.KeepInStores(blocks, laidOut);
+      BuildLongReport(kept, 160);
+      EXPECT_GT(blocks->Puts, 160);
+      int32_t keptPages = 0;
+      EXPECT_EQ(KeptRecord(kept, type, bgmy, &keptPages), expected);
+      EXPECT_EQ(keptPages, pages);
+      EXPECT_EQ(laidOut->Puts, pages);
+      EXPECT_EQ(kept.Pages.Count(), 0) << "every page waits in its store";
+      // The record reads back with its pages.
+      TBytesStream in(expected);
+      TPrnTable back(nullptr);
+      back.LoadFromStream(in);
+      EXPECT_EQ(back.Pages.Count(), pages);
+    }
+}
+
+// Where a store cannot take a block or a page (a full disk), it and the ones after it stay in
+// memory and the record is the same; a stored block or page that cannot be read back fails the
+// layout or the record with the reason, never a record short of pages.
+TEST(PrnTableTest, AKeptTableWhoseStoreFailsStaysInMemoryOrFailsWithTheReason) {
+  TPrnTable memory(nullptr);
+  memory.LayOutOnce = true;
+  BuildLongReport(memory, 60);
+  const std::string expected = KeptRecord(memory, 1, false);
+  struct TCase {
+    int64_t BlockRoom, PageRoom;
+  };
+  for (const TCase c : {TCase{0, 0}, TCase{20000, INT64_MAX}, TCase{INT64_MAX, 30000}, TCase{20000, 30000}}) {
+    SCOPED_TRACE(testing::Message() << "room " << c.BlockRoom << " / " << c.PageRoom);
+    TPrnTable kept(nullptr);
+    auto blocks = std::make_shared<TFileStore>(c.BlockRoom), pages = std::make_shared<TFileStore>(c.PageRoom);
+    kept.KeepInStores(blocks, pages);
+    BuildLongReport(kept, 60);
+    EXPECT_EQ(KeptRecord(kept, 1, false), expected);
+    EXPECT_EQ(kept.Pages.StoredCount(), pages->Puts);
+    if (c.PageRoom > 0 && c.PageRoom < INT64_MAX) EXPECT_GT(kept.Pages.Count(), 0);
+  }
+  {
+    TPrnTable kept(nullptr);
+    auto blocks = std::make_shared<TFileStore>();
+    kept.KeepInStores(blocks, std::make_shared<TFileStore>());
+    BuildLongReport(kept, 60);
+    blocks->FailReads = true;
+    EXPECT_EQ(MessageOf([&] { kept.GetPages(0, 110, false); }), "不能读取临时文件 /tmp/");
+  }
+  {
+    TPrnTable kept(nullptr);
+    auto pages = std::make_shared<TFileStore>();
+    kept.KeepInStores(std::make_shared<TFileStore>(), pages);
+    BuildLongReport(kept, 60);
+    kept.GetPages(0, 110, false);
+    kept.PageData.clear();
+    pages->FailReads = true;
+    EXPECT_EQ(MessageOf([&] { StreamBytes(kept); }), "不能读取临时文件 /tmp/");
+  }
+}
+
+// What a kept table holds while it is filled and laid out: stand-ins of its blocks, the block
+// and the page at hand, not its rows.
+TEST(PrnTableTest, AKeptTableHoldsNoneOfItsRowsAtOnce) {
+#ifdef LUMTREX_SANITIZER_HEAP
+  GTEST_SKIP() << "the sanitizer's allocator counts what it keeps aside";
+#endif
+  constexpr int kItems = 3000;
+  struct TReading {
+    size_t Filled, LaidOut;
+  };
+  auto measure = [](bool stores) {
+    const size_t before = testing_support::HeapInUse();
+    TPrnTable t(nullptr);
+    if (stores) t.KeepInStores(std::make_shared<TFileStore>(), std::make_shared<TFileStore>());
+    else t.LayOutOnce = true;
+    BuildLongReport(t, kItems);
+    TReading r{};
+    r.Filled = testing_support::HeapInUse() - before;
+    t.GetPages(0, 110, false);
+    r.LaidOut = testing_support::HeapInUse() - before;
+    return r;
+  };
+  const TReading memory = measure(false), kept = measure(true);
+  std::cout << "filled: " << memory.Filled << " bytes in memory, " << kept.Filled << " kept; laid out: "
+            << memory.LaidOut << " / " << kept.LaidOut << "\n";
+  EXPECT_LT(kept.Filled, memory.Filled / 8);
+  EXPECT_LT(kept.LaidOut, memory.LaidOut / 8);
 }

@@ -133,7 +133,7 @@ bool Load(const std::string& file, const std::string& runFolder, const std::pair
 }
 
 // With --peak: the peak resident memory of the stage that ends now (the load, each output, and
-// the PDF's drawing and finishing apart) and its wall time since `start`; the peak is reset for
+// apart its count passes and the PDF's drawing and finishing) and its wall time since `start`; the peak is reset for
 // the next stage, which starts from what the process holds then. Returns the peak in kB, at
 // least `atLeastKb` (a stage made of two gives the higher of their peaks).
 int64_t PrintPeak(const std::string& stage, std::chrono::steady_clock::time_point start, int64_t atLeastKb = 0) {
@@ -263,18 +263,23 @@ int main(int argc, char** argv) {
       for (const auto& [target, ext] : targets) {
         const std::string out = outFolder + "/" + name + ext;
         const auto start = std::chrono::steady_clock::now();
-        // The PDF's pages drawn, its finishing starts: its two stages apart, then the whole.
-        int64_t drawnKb = 0;
+        // The tables counted and kept, the output starts: the count passes apart; the PDF's
+        // pages drawn, its finishing starts: its two stages apart; then the whole.
+        int64_t countedKb = 0, drawnKb = 0;
         auto drawn = start;
+        if (peak) TBatchRunner::SetCountedHook([&] { countedKb = PrintPeak("count pass", start); });
         if (peak && target == btPdf)
           TPdfEmfDevice::SetDrawnHook([&] {
             drawnKb = PrintPeak("pdf drawing", start);
             drawn = std::chrono::steady_clock::now();
           });
-        auto unhook = platform::ScopeExit([] { TPdfEmfDevice::SetDrawnHook(nullptr); });
+        auto unhook = platform::ScopeExit([] {
+          TPdfEmfDevice::SetDrawnHook(nullptr);
+          TBatchRunner::SetCountedHook(nullptr);
+        });
         runner.RunBatch(request(out, target, bmMerged));
         if (peak && drawnKb > 0) drawnKb = std::max(drawnKb, PrintPeak("pdf finishing", drawn));
-        if (peak) PrintPeak(ext.substr(1), start, drawnKb);
+        if (peak) PrintPeak(ext.substr(1), start, std::max(countedKb, drawnKb));
         std::error_code ec;
         if (const auto size = fs::file_size(out, ec); !ec) std::cout << "wrote " << out << " (" << size << " bytes)\n";
         else std::cout << "nothing written to " << out << "\n";
