@@ -397,7 +397,7 @@ public:
       PageType = r.PageType;
       if (r.PageType == tptFullPage || r.PageType == tptBottom || r.PageType == tptTotal ||
           r.PageType == tptSubTotal) {
-        if (!FirstBlock[r.PageType]) FirstBlock[r.PageType] = Block;
+        if (FirstBlock[r.PageType] < 0) FirstBlock[r.PageType] = static_cast<ptrdiff_t>(Pages.PageData.size()) - 1;
       }
     }
     const int32_t line = Block->AddNewLine();
@@ -565,7 +565,9 @@ public:
   std::vector<char> Claimed;
   int32_t PageType = -1;
   TPrnPage* Block = nullptr;
-  TPrnPage* FirstBlock[10] = {};
+  // The place in PageData of the first block of a type (-1: none): a kept table's finished
+  // blocks are replaced there by stand-ins (TPrnTable::KeepInStores).
+  ptrdiff_t FirstBlock[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   bool TotalPrinted = false, SubTotalPrinted = false;
 };
 
@@ -581,8 +583,11 @@ void TUserDefReportBase::CreatePages(platform::XmlNode root, TPrnTable& pages, b
   TLayoutRun run(*this, root, pages, autoSplitLine);
   run.WalkNode(root, &FDataSource, 1, TSharedText(), 0);
   pages.EndPrint();
+  TPrnPage* firsts[10] = {};
+  for (int32_t type : {tptSubTotal, tptTotal, tptBottom, tptFullPage})
+    if (run.FirstBlock[type] >= 0) firsts[type] = pages.PageData[static_cast<size_t>(run.FirstBlock[type])].get();
   for (int32_t type : {tptSubTotal, tptTotal, tptBottom, tptFullPage}) {
-    TPrnPage* first = run.FirstBlock[type];
+    TPrnPage* first = firsts[type];
     if (!first) continue;
     auto& list = pages.PageData;
     for (size_t i = 0; i < list.size(); ++i)

@@ -630,7 +630,7 @@ void TPrnTable::KeepInStores(std::shared_ptr<IPrnStore> blocks, std::shared_ptr<
 void TPrnTable::StoreFinishedBlock() {
   if (!FBlockStore || FBlockStoreFull || !CurPage || PageData.empty() || PageData.back().get() != CurPage) return;
   TPrnPage& block = *CurPage;
-  if ((block.PageType != prtBody && block.PageType != prtPageBottom) || block.RowCount() == 0) return;
+  if (block.RowCount() == 0) return;
   TStoredBlock place;
   {
     // Written and read back in one form, whatever the caller's switches.

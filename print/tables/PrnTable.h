@@ -137,9 +137,9 @@ public:
   // `bgmy`. Returns the page count. `width` is not used. With LayOutOnce the body rows move into
   // the pages (PageData keeps rows of heights only) and a later call keeps the pages as they are.
   int32_t GetPages(int32_t width, int32_t height, bool bgmy);
-  // The table is laid out once (LayOutOnce) and never holds all its rows at once: each body
-  // block the filling has finished goes into `blocks` and is read back just before GetPages
-  // lays it out, and each page GetPages closes goes into `pages` (Pages.StoredCount), with its
+  // The table is laid out once (LayOutOnce) and never holds all its rows at once: each block
+  // the filling has finished goes into `blocks` and is read back just before GetPages lays it
+  // out or takes it as a fixed block, and each page GetPages closes goes into `pages` (Pages.StoredCount), with its
   // shared edges already kept once (PreProcessBound), as the print table's scan leaves every
   // page. Where a store cannot take a block or page, it stays in memory. For tables whose
   // pages are only written out after their layout (a batch run's kept tables): PageData then
@@ -197,8 +197,8 @@ private:
     FDeferredBreaks.clear();
   }
 
-  // The finished block (the last of PageData) goes into the block store when it is a body
-  // block and the store takes it; an empty stand-in of its type takes its place.
+  // The finished block (the last of PageData) goes into the block store when it has rows and
+  // the store takes it; an empty stand-in of its type takes its place.
   void StoreFinishedBlock();
   // The block a stand-in of PageData stands for, read back from the store (its place there is
   // forgotten); none for a block in memory.

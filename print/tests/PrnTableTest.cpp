@@ -837,7 +837,8 @@ private:
 
 // The report of BuildReport's definitions with `items` items, each a body block of its own: a
 // heading left out of the totals, five counted rows (the third a long text split into three
-// merged rows); a page-bottom block after every seventh item, a new page after every 25th.
+// merged rows); a head block of its own before every tenth item (the head of the pages from
+// there on), a page-bottom block after every seventh item, a new page after every 25th.
 void BuildLongReport(TPrnTable& t, int items) {
   Call(t, "ADDFIELD", {1, 20, "L", 1, "序号"});
   Call(t, "ADDFIELD", {2, 40, "M", 0, "项目名称"});
@@ -853,6 +854,10 @@ void BuildLongReport(TPrnTable& t, int items) {
   Call(t, "ADDLINE", {"复核人:||"});
   for (int i = 1; i <= items; ++i) {
     const std::string n = std::to_string(i);
+    if (i % 10 == 1) {
+      t.SetCurrentPage(prtHead);
+      t.AddLine("分部" + n + "|土石方工程 (第" + n + "部分)|", 0);
+    }
     t.SetCurrentPage(prtBody);
     t.AddLine("清单" + n + "|010101001" + n + " 平整场地 (三类土, 弃土运距 5km)|", prfNoTotal);
     for (int r = 1; r <= 5; ++r) {
