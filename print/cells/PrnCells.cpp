@@ -1189,11 +1189,18 @@ void TPrnPages::LoadFromStream(TStream& s) {
 }
 
 void TPrnPages::AssignFrom(const TDataPacket* source) {
-  if (const auto* p = ObjectAs<TPrnPages>(source)) {
+  const auto* p = ObjectAs<TPrnPages>(source);
+  if (p) {
     BaseFontSize = p->BaseFontSize;
     PageInfo->AssignFrom(p->PageInfo.get());
   }
   TNorDataList::AssignFrom(source);
+  if (p && p != this) {
+    // The stored pages are bytes that never change: the copy shares them.
+    FStore = p->FStore;
+    FStored = p->FStored;
+    FStoredCount = p->FStoredCount;
+  }
 }
 
 void TPrnPages::Swap(TPrnPages& other) noexcept {

@@ -910,6 +910,13 @@ TEST(PrnTableTest, AKeptTableInStoresWritesTheRecordOfOneInMemory) {
       EXPECT_EQ(keptPages, pages);
       EXPECT_EQ(laidOut->Puts, pages);
       EXPECT_EQ(kept.Pages.Count(), 0) << "every page waits in its store";
+      if (type == 1 && !bgmy) {
+        // A copy of the table shares the stored pages.
+        TPrnTable copyOfMemory(nullptr), copyOfKept(nullptr);
+        copyOfMemory.AssignFrom(&memory);
+        copyOfKept.AssignFrom(&kept);
+        EXPECT_EQ(StreamBytes(copyOfKept), StreamBytes(copyOfMemory));
+      }
       // The record reads back with its pages.
       TBytesStream in(expected);
       TPrnTable back(nullptr);

@@ -9,8 +9,11 @@
 # project of 4 MiB of XML (its unit price analysis some 3,200 pages of small blocks) exports to a
 # PDF within 48 KiB a page beyond the load. Its blocks each starting a chunk of cells half left
 # empty, a caption list of some kilobytes copied onto every item of its data and its laid-out
-# record read back whole beside its table made that 54 KiB. Under a sanitizer, whose allocator
-# keeps freed memory aside (its quarantine fills with the pages written), neither bound is checked.
+# record read back whole beside its table made that 54 KiB. Its count pass, which lays every report
+# out before the first is printed, holds a report's data and its block at hand, not all its rows
+# and pages: within 120 MiB beyond the load (170 MiB when every laid-out table was whole in memory).
+# Under a sanitizer, whose allocator keeps freed memory aside (its quarantine fills with the pages
+# written), no bound is checked.
 #   batch_export_peak_test.py BATCH_EXPORT BID_DUMP
 import os
 import re
@@ -80,7 +83,12 @@ try:
     out = run([batch_export, large, "--set", out_folder, "--outputs", "pdf", "--peak"])
     large_pages = int(run(["qpdf", "--show-npages", os.path.join(out_folder, "报表.pdf")]))
     per_page = (peak(out, "pdf") - peak(out, "load")) * 1024 / large_pages
-    print(f"one unit project of 4 MiB: {large_pages} pages, {per_page:.1f} KiB a page beyond the load")
+    counted = peak(out, "count pass") - peak(out, "load")
+    print(f"one unit project of 4 MiB: {large_pages} pages, {per_page:.1f} KiB a page beyond the load, "
+          f"its count pass {counted:.1f} MiB beyond it")
+    if counted > 120 and not sanitized:
+        failures.append(f"the count pass of one unit project of 4 MiB took {counted:.1f} MiB beyond the load "
+                        f"(at most 120)")
     if large_pages < 4000:
         failures.append(f"one unit project of 4 MiB printed {large_pages} pages")
     if per_page > 48 and not sanitized:
