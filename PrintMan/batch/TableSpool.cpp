@@ -37,7 +37,7 @@ struct TSpoolRefused {
 // (back within the record, to put in what was not known at first) writes the buffer out first.
 class TSpoolWriter final : public TStream {
 public:
-  TSpoolWriter(int fd, int64_t start) : FFd(fd), FStart(start), FBuffer(std::make_unique<uint8_t[]>(kBufferSize)) {
+  TSpoolWriter(int fd, int64_t start) : FFd(fd), FStart(start), FBuffer(std::make_unique_for_overwrite<uint8_t[]>(kBufferSize)) {
     FDirect = FBuffer.get();
     FDirectCap = kBufferSize;
     FDirectWritable = true;
