@@ -30,14 +30,13 @@ Variant Call(TPrnTable& t, const std::string& name, TVarList args = {}) {
 }
 
 // Three fields (20, 40 and 20 units), two titles, top texts, one head row, a bottom block of
-// two rows, page totals and running sub-totals of the third column, then `bodyRows` body rows
-// of which row 31 (when there) is a long text split into three rows.
-void BuildReport(TPrnTable& t, int bodyRows) {
+// two rows, page totals and running sub-totals of the third column; then printing starts.
+void StartReport(TPrnTable& t, const std::string& title, const std::string& project) {
   Call(t, "ADDFIELD", {1, 20, "L", 1, "序号"});
   Call(t, "ADDFIELD", {2, 40, "M", 0, "项目名称"});
   Call(t, "ADDFIELD", {3, 20, "R", 2, "金额"});
-  Call(t, "SETTITLE", {"分部分项工程量清单", "(投标报价)"});
-  Call(t, "SETTOP", {"工程名称:教学楼", "第%页码%页"});
+  Call(t, "SETTITLE", {title, "(投标报价)"});
+  Call(t, "SETTOP", {"工程名称:" + project, "第%页码%页"});
   Call(t, "SETPAGETOTAL", {true});
   Call(t, "SETSUBTOTAL", {true});
   Call(t, "ADDTOTALCOL", {2, 0});
@@ -45,6 +44,12 @@ void BuildReport(TPrnTable& t, int bodyRows) {
   Call(t, "STARTBOTTOM");
   Call(t, "ADDLINE", {"编制人:||"});
   Call(t, "ADDLINE", {"复核人:||"});
+}
+
+// StartReport's report, then `bodyRows` body rows of which row 31 (when there) is a long text
+// split into three rows.
+void BuildReport(TPrnTable& t, int bodyRows) {
+  StartReport(t, "分部分项工程量清单", "教学楼");
   Call(t, "STARTBODY");
   for (int i = 1; i <= bodyRows; ++i) {
     const std::string n = std::to_string(i);
@@ -835,23 +840,12 @@ private:
   int64_t FRoom, FUsed = 0;
 };
 
-// The report of BuildReport's definitions with `items` items, each a body block of its own: a
+// StartReport's report with `items` items, each a body block of its own: a
 // heading left out of the totals, five counted rows (the third a long text split into three
 // merged rows); a head block of its own before every tenth item (the head of the pages from
 // there on), a page-bottom block after every seventh item, a new page after every 25th.
 void BuildLongReport(TPrnTable& t, int items) {
-  Call(t, "ADDFIELD", {1, 20, "L", 1, "序号"});
-  Call(t, "ADDFIELD", {2, 40, "M", 0, "项目名称"});
-  Call(t, "ADDFIELD", {3, 20, "R", 2, "金额"});
-  Call(t, "SETTITLE", {"综合单价分析表", "(投标报价)"});
-  Call(t, "SETTOP", {"工程名称:某市第一中学教学楼及附属工程", "第%页码%页"});
-  Call(t, "SETPAGETOTAL", {true});
-  Call(t, "SETSUBTOTAL", {true});
-  Call(t, "ADDTOTALCOL", {2, 0});
-  Call(t, "STARTPRINT", {true});
-  Call(t, "STARTBOTTOM");
-  Call(t, "ADDLINE", {"编制人:||"});
-  Call(t, "ADDLINE", {"复核人:||"});
+  StartReport(t, "综合单价分析表", "某市第一中学教学楼及附属工程");
   for (int i = 1; i <= items; ++i) {
     const std::string n = std::to_string(i);
     if (i % 10 == 1) {
