@@ -938,7 +938,9 @@ TEST(PrnTableTest, AKeptTableWhoseStoreFailsStaysInMemoryOrFailsWithTheReason) {
     BuildLongReport(kept, 60);
     EXPECT_EQ(KeptRecord(kept, 1, false), expected);
     EXPECT_EQ(kept.Pages.StoredCount(), pages->Puts);
-    if (c.PageRoom > 0 && c.PageRoom < INT64_MAX) EXPECT_GT(kept.Pages.Count(), 0);
+    if (c.PageRoom > 0 && c.PageRoom < INT64_MAX) {
+      EXPECT_GT(kept.Pages.Count(), 0) << "the pages after the store was full";
+    }
   }
   {
     TPrnTable kept(nullptr);
