@@ -155,9 +155,10 @@ print('bill', any('平整场地' in str(c.value) for row in wb.worksheets[1].ite
 
 // The laid-out tables kept between counting and printing are kept uncompressed up to a bound and
 // compressed past it, in a spool file without a name in the temporary folder, or in memory where
-// that folder cannot be written: a run whose tables are all compressed prints the same pages, to
-// PDF and to a workbook, as one that keeps them all uncompressed, spooled or not, and leaves
-// nothing in the temporary folder.
+// that folder cannot be written (and so do the finished blocks and pages of a table while it is
+// made and laid out): a run whose tables are all compressed prints the same pages, to PDF and to
+// a workbook, as one that keeps them all uncompressed, spooled or not, and leaves nothing in the
+// temporary folder.
 TEST_F(BatchEndToEnd, CompressedAndUncompressedLaidOutTablesPrintTheSamePages) {
   batch_fixture::TFolderSelection selection(FSet, FDir / "templates");
   TBatchRunner runner;
