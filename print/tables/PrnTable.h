@@ -139,11 +139,11 @@ public:
   int32_t GetPages(int32_t width, int32_t height, bool bgmy);
   // The table is laid out once (LayOutOnce) and never holds all its rows at once: each block
   // the filling has finished goes into `blocks` and is read back just before GetPages lays it
-  // out or takes it as a fixed block, and each page GetPages closes goes into `pages` (Pages.StoredCount), with its
-  // shared edges already kept once (PreProcessBound), as the print table's scan leaves every
-  // page. Where a store cannot take a block or page, it stays in memory. For tables whose
-  // pages are only written out after their layout (a batch run's kept tables): PageData then
-  // holds empty stand-ins for the stored blocks.
+  // out or takes it as a fixed block, and each page GetPages closes goes into `pages`
+  // (Pages.StoredCount), its shared edges already kept once (PreProcessBound), as the print
+  // table's scan leaves every page. Where a store cannot take a block or page, it and the ones
+  // after it stay in memory. For tables whose pages are only written out after their layout (a
+  // batch run's kept tables): PageData then holds empty stand-ins for the stored blocks.
   void KeepInStores(std::shared_ptr<IPrnStore> blocks, std::shared_ptr<IPrnStore> pages);
 
   // -- Fields -------------------------------------------------------------------------------
