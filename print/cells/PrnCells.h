@@ -340,6 +340,9 @@ public:
   // column count or a merge reaching outside the grid raises EReadError; the page is then as
   // it was.
   void LoadFromStream(TStream& stream) override;
+  // Reads that form as LoadFromStream does and keeps nothing of it (a reader passing over pages
+  // it reads later); counts are checked as there, merges are not.
+  static void SkipStream(TStream& stream);
   void AssignFrom(const TDataPacket* source) override;
   // The packet's Clear, no rows, CurRow 0.
   void Clear() override;
@@ -458,6 +461,9 @@ public:
   // The list form, int32 BaseFontSize, the PageInfo packet.
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
+  // Reads the same form but keeps no page: `starts` gets the stream's position at each page's
+  // start and after the last page (a reader that reads the pages one at a time later).
+  void LoadPlaces(TStream& stream, std::vector<int64_t>& starts);
   void AssignFrom(const TDataPacket* source) override;
   void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
