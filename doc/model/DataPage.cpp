@@ -752,7 +752,8 @@ constexpr int64_t kMostInflateRatio = 1032;
 
 // The inflated body of a compressed record as it is read. Its size is not stored: the stream
 // answers the most the record can inflate to, so that the counts a page checks against the bytes
-// left hold it to that.
+// left hold it to that (a looser check than against the bytes it holds: for records this process
+// wrote itself).
 class TRecordInflater final : public TZDecompressionStream {
 public:
   TRecordInflater(TStream& source, int64_t size)
@@ -802,17 +803,17 @@ std::unique_ptr<TDataPageBase> ReadDataPageFromStream(TStream& stream, TDoc* doc
   if (record.ClassID() == 0) return nullptr;
   std::unique_ptr<TDataPageBase> page = GlobalObjManager().CreateTable(record.ClassID(), doc);
   if (!page && record.Size() < 1) throw EReadError("错误的文件类型");
-  if (page) {
-    page->LoadFromStream(record.Body());
-    return page;
-  }
-  // A raw page keeps the bytes: they are inflated whole.
+  // The body inflated whole: the page's counts are checked against the bytes it really holds.
   TMemoryStream inflated;
   TStream* body = &record.Stored();
   if (record.Compressed()) {
     ZDecompressStream(*body, inflated, kPageRecordInflateLimit);
     inflated.SetPosition(0);
     body = &inflated;
+  }
+  if (page) {
+    page->LoadFromStream(*body);
+    return page;
   }
   auto rawPage = std::make_unique<TSaveDataPage>(doc);
   rawPage->LoadDataStream(*body, body->Size());

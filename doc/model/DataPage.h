@@ -366,9 +366,10 @@ public:
   // The stated size of the body as stored.
   int32_t Size() const noexcept { return FSize; }
   bool Compressed() const noexcept { return FCompressed; }
-  // The page's stream form (inflated as it is read). Its positions are the same on every body
-  // of the same record read the same way; a compressed one only moves forward, and its size is
-  // the most the record can inflate to.
+  // The page's stream form (inflated as it is read, never whole in memory). Its positions are
+  // the same on every body of the same record read the same way; a compressed one only moves
+  // forward, and its size is the most the record can inflate to, so the counts checked against
+  // the bytes left hold less: for records this process wrote itself.
   TStream& Body();
   // The body as stored (compressed or not); not to be read after Body.
   TStream& Stored() noexcept { return *FBody; }

@@ -120,6 +120,7 @@ void TPrnTable::ClearAll() {
   Total.Clear();
   PageData.clear();
   Pages.Clear();
+  PageStarts.clear();
   FBlocksTaken = false;
   CurPage = nullptr;
   ForgetMeasured();
