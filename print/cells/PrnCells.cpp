@@ -1191,6 +1191,10 @@ void TPrnPages::SaveToStream(TStream& s) const {
 
 void TPrnPages::LoadFromStream(TStream& s) {
   TNorDataList::LoadFromStream(s);
+  LoadPageSetup(s);
+}
+
+void TPrnPages::LoadPageSetup(TStream& s) {
   int32_t base = 0;
   StreamReadInt(s, base);
   auto info = std::make_unique<TPageInfoBase>();
@@ -1214,12 +1218,7 @@ void TPrnPages::LoadPlaces(TStream& s, std::vector<int64_t>& starts) {
   }
   starts.push_back(s.Position());
   ClearItems();
-  int32_t base = 0;
-  StreamReadInt(s, base);
-  auto info = std::make_unique<TPageInfoBase>();
-  info->LoadFromStream(s);
-  BaseFontSize = base;
-  PageInfo = std::move(info);
+  LoadPageSetup(s);
 }
 
 void TPrnPages::AssignFrom(const TDataPacket* source) {

@@ -476,6 +476,10 @@ public:
 
   int32_t BaseFontSize = 0;
   std::unique_ptr<TPageInfoBase> PageInfo;
+
+private:
+  // Reads BaseFontSize and the PageInfo packet after the list.
+  void LoadPageSetup(TStream& stream);
 };
 
 // A print command; a stream is read whole or not at all.
