@@ -517,15 +517,14 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
     TOwnedPtr<TPrintTableBase> table = NoOwned<TPrintTableBase>();
     TPageEntry& entry = run.Entries[j];
     if (entry.SpoolAt >= 0 || entry.Stream) {
-      std::unique_ptr<TDataPageBase> page;
-      if (entry.SpoolAt >= 0) {
-        // The record is read from the file as the table asks for it, never whole in memory.
-        const std::unique_ptr<TStream> stream = run.Spool.OpenRecord(entry.SpoolAt, entry.SpoolSize);
-        page = ReadDataPageFromStream(*stream, run.TempDoc.get(), entry.Compressed, true);
-      } else {
-        entry.Stream->SetPosition(0);
-        page = ReadDataPageFromStream(*entry.Stream, run.TempDoc.get(), entry.Compressed);
-      }
+      // The record is read from the file (or memory) as the table asks for it, and its pages one
+      // at a time as they are printed: never whole in memory.
+      std::function<std::unique_ptr<TStream>()> open;
+      if (entry.SpoolAt >= 0)
+        open = [&run, &entry] { return run.Spool.OpenRecord(entry.SpoolAt, entry.SpoolSize); };
+      else
+        open = [&entry] { return std::make_unique<TReadOnlyMemoryStream>(entry.Stream->View()); };
+      std::unique_ptr<TDataPageBase> page = ReadPrintTableRecord(std::move(open), run.TempDoc.get(), entry.Compressed);
       auto* read = dynamic_cast<TPrintTableBase*>(page.get());
       if (!read) throw Exception("错误的文件类型");
       page.release();

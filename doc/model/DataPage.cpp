@@ -745,34 +745,68 @@ void WriteDataPageToStream(TStream& stream, const TDataPageBase* page, bool comp
   stream.WriteBuffer(bytes.data(), bytes.size());
 }
 
-std::unique_ptr<TDataPageBase> ReadDataPageFromStream(TStream& stream, TDoc* doc, bool compressed,
-                                                      bool alone) {
-  int32_t classID = 0;
-  StreamReadInt(stream, classID);
-  if (classID == 0) return nullptr;
-  int32_t size = 0;
-  StreamReadInt(stream, size);
-  if (size < 0) throw EReadError("错误的文件类型");
-  std::unique_ptr<TDataPageBase> page = GlobalObjManager().CreateTable(classID, doc);
-  if (!page && size < 1) throw EReadError("错误的文件类型");
+namespace {
+
+// zlib inflates a byte to at most this many.
+constexpr int64_t kMostInflateRatio = 1032;
+
+// The inflated body of a compressed record as it is read. Its size is not stored: the stream
+// answers the most the record can inflate to, so that the counts a page checks against the bytes
+// left hold it to that (a looser check than against the bytes it holds: for records this process
+// wrote itself).
+class TRecordInflater final : public TZDecompressionStream {
+public:
+  TRecordInflater(TStream& source, int64_t size)
+      : TZDecompressionStream(source, std::min(kPageRecordInflateLimit, size * kMostInflateRatio)),
+        FMost(std::min(kPageRecordInflateLimit, size * kMostInflateRatio)) {}
+  int64_t Size() override { return std::max(FMost, TZDecompressionStream::Size()); }
+
+private:
+  int64_t FMost;
+};
+
+}  // namespace
+
+TPageRecordBody::TPageRecordBody(TStream& stream, bool compressed, bool alone) {
+  StreamReadInt(stream, FClassID);
+  if (FClassID == 0) return;
+  StreamReadInt(stream, FSize);
+  if (FSize < 0) throw EReadError("错误的文件类型");
   // The record's bytes, read within the stated size so a page that reads too little or too much
   // cannot move the stream off the next record: a record in memory where it lies, without a copy.
-  TMemoryStream raw;
-  std::optional<TReadOnlyMemoryStream> inPlace;
-  TStream* body = &raw;
-  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&stream); memory && size <= memory->Remaining()) {
+  FBody = &FRaw;
+  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&stream); memory && FSize <= memory->Remaining()) {
     const int64_t at = memory->Position();
-    inPlace.emplace(memory->View().substr(static_cast<size_t>(at), static_cast<size_t>(size)));
-    memory->SetPosition(at + size);
-    body = &*inPlace;
-  } else if (alone && size == stream.Remaining()) {
-    body = &stream;
+    FInPlace.emplace(memory->View().substr(static_cast<size_t>(at), static_cast<size_t>(FSize)));
+    memory->SetPosition(at + FSize);
+    FBody = &*FInPlace;
+  } else if (alone && FSize == stream.Remaining()) {
+    FBody = &stream;
   } else {
-    ReadStreamBytes(stream, raw, size);
-    raw.SetPosition(0);
+    ReadStreamBytes(stream, FRaw, FSize);
+    FRaw.SetPosition(0);
   }
+  FCompressed = compressed && FSize > 0;
+}
+
+TStream& TPageRecordBody::Body() {
+  // A compressed body is inflated as it is read, never whole in memory.
+  if (FCompressed && !FInflater) FInflater = std::make_unique<TRecordInflater>(*FBody, FSize);
+  return FInflater ? *FInflater : *FBody;
+}
+
+TPageRecordBody::~TPageRecordBody() = default;
+
+std::unique_ptr<TDataPageBase> ReadDataPageFromStream(TStream& stream, TDoc* doc, bool compressed,
+                                                      bool alone) {
+  TPageRecordBody record(stream, compressed, alone);
+  if (record.ClassID() == 0) return nullptr;
+  std::unique_ptr<TDataPageBase> page = GlobalObjManager().CreateTable(record.ClassID(), doc);
+  if (!page && record.Size() < 1) throw EReadError("错误的文件类型");
+  // The body inflated whole: the page's counts are checked against the bytes it really holds.
   TMemoryStream inflated;
-  if (compressed && size > 0) {
+  TStream* body = &record.Stored();
+  if (record.Compressed()) {
     ZDecompressStream(*body, inflated, kPageRecordInflateLimit);
     inflated.SetPosition(0);
     body = &inflated;

@@ -347,6 +347,43 @@ void WriteDataPageToStream(TStream& stream, const TDataPageBase* page, bool comp
 // back within what it was given, and never holds the record whole unless it keeps its bytes.
 // Raises EWriteError «报表过大，不能暂存» for a record past the size field's 2 GiB.
 void WriteDataPageRecordInPlace(TStream& stream, const TDataPageBase& page, bool compress);
+class TZDecompressionStream;
+
+// The body of the page record at a stream's position, read within the record's stated size
+// (class ID 0: no body). A record in memory is read where it lies; with `alone` the stream
+// holds this record and nothing after it, and a body that runs to its end is read where it lies
+// (a record read back from a file part by part); otherwise the body is copied into memory first.
+// A compressed body is inflated as it is read. Raises EReadError «错误的文件类型» for a negative
+// size. The stream must outlive the body.
+class TPageRecordBody {
+public:
+  TPageRecordBody(TStream& stream, bool compressed, bool alone);
+  ~TPageRecordBody();
+  TPageRecordBody(const TPageRecordBody&) = delete;
+  TPageRecordBody& operator=(const TPageRecordBody&) = delete;
+
+  int32_t ClassID() const noexcept { return FClassID; }
+  // The stated size of the body as stored.
+  int32_t Size() const noexcept { return FSize; }
+  bool Compressed() const noexcept { return FCompressed; }
+  // The page's stream form (inflated as it is read, never whole in memory). Its positions are
+  // the same on every body of the same record read the same way; a compressed one only moves
+  // forward, and its size is the most the record can inflate to, so the counts checked against
+  // the bytes left hold less: for records this process wrote itself.
+  TStream& Body();
+  // The body as stored (compressed or not); not to be read after Body.
+  TStream& Stored() noexcept { return *FBody; }
+
+private:
+  int32_t FClassID = 0;
+  int32_t FSize = 0;
+  bool FCompressed = false;
+  TMemoryStream FRaw;
+  std::optional<TReadOnlyMemoryStream> FInPlace;
+  TStream* FBody = nullptr;
+  std::unique_ptr<TZDecompressionStream> FInflater;
+};
+
 // Reads a page record; an unregistered class gives a raw page. None for class ID 0. The body
 // of a record is read inside its stated size. The caller owns the result. With `alone` the
 // stream holds this record and nothing after it: a body of the stated size that runs to the

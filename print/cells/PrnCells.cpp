@@ -19,6 +19,7 @@ constexpr const char* kBadPage = "错误的文件类型";
 // The smallest stream forms of a cell and of a row, for checking stored counts.
 constexpr int64_t kMinPrnCellStreamSize = 47;
 constexpr int64_t kMinRowStreamSize = 22;
+constexpr int64_t kMinPageStreamSize = 30;
 
 [[noreturn]] void BadPage() { throw EReadError(kBadPage); }
 
@@ -674,6 +675,34 @@ void TPrnPage::LoadFromStream(TStream& s) {
   TakeOver(fresh);
 }
 
+void TPrnPage::SkipStream(TStream& s) {
+  // The texts are read into the same scratch each time: passing over a page makes no cell.
+  TPrnPage head;
+  TCellRow row;
+  TCellForm cell;
+  int32_t rows = 0, cols = 0, value = 0;
+  head.TDataPacket::LoadFromStream(s);
+  StreamReadInt(s, rows);
+  StreamReadInt(s, cols);
+  if (cols < 0 || cols > s.Remaining() / 4) BadPage();
+  StreamReadIntArray(s, head.ColWidths);
+  const int32_t count = ReadCount(s, kMinRowStreamSize);
+  auto readType = [&] {
+    StreamReadInt(s, value);
+    if (value < prtTitle || value > prtAddBottom) BadPage();
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    row.TDataPacket::LoadFromStream(s);
+    const int32_t cells = ReadCount(s, kMinPrnCellStreamSize);
+    for (int32_t c = 0; c < cells; ++c) ReadCellForm(s, cell);
+    StreamReadInt(s, value);
+    readType();
+  }
+  StreamReadInt(s, value);
+  readType();
+  StreamReadIntArray(s, head.ColWidths);
+}
+
 void TPrnPage::TakeOver(TPrnPage& fresh) {
   fresh.CheckMerges();
   TDataPacket::SwapContent(fresh);
@@ -1180,12 +1209,34 @@ void TPrnPages::SaveToStream(TStream& s) const {
 
 void TPrnPages::LoadFromStream(TStream& s) {
   TNorDataList::LoadFromStream(s);
+  LoadPageSetup(s);
+}
+
+void TPrnPages::LoadPageSetup(TStream& s) {
   int32_t base = 0;
   StreamReadInt(s, base);
   auto info = std::make_unique<TPageInfoBase>();
   info->LoadFromStream(s);
   BaseFontSize = base;
   PageInfo = std::move(info);
+}
+
+void TPrnPages::LoadPlaces(TStream& s, std::vector<int64_t>& starts) {
+  TDataPacket::LoadFromStream(s);
+  StreamReadInt(s, FMaxID);
+  int32_t count = 0;
+  StreamReadInt(s, count);
+  // Each page takes bytes: a forged count ends at the stream's end.
+  if (count < 0) throw EReadError();
+  starts.clear();
+  starts.reserve(static_cast<size_t>(std::min<int64_t>(count, s.Remaining() / kMinPageStreamSize)) + 1);
+  for (int32_t i = 0; i < count; ++i) {
+    starts.push_back(s.Position());
+    TPrnPage::SkipStream(s);
+  }
+  starts.push_back(s.Position());
+  ClearItems();
+  LoadPageSetup(s);
 }
 
 void TPrnPages::AssignFrom(const TDataPacket* source) {

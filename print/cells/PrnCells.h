@@ -341,6 +341,9 @@ public:
   // column count or a merge reaching outside the grid raises EReadError; the page is then as
   // it was.
   void LoadFromStream(TStream& stream) override;
+  // Reads that form as LoadFromStream does and keeps nothing of it (a reader passing over pages
+  // it reads later); counts are checked as there, merges are not.
+  static void SkipStream(TStream& stream);
   void AssignFrom(const TDataPacket* source) override;
   // The packet's Clear, no rows, CurRow 0.
   void Clear() override;
@@ -460,6 +463,9 @@ public:
   // their store ahead of the pages in memory, as items of the one list.
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
+  // Reads the same form but keeps no page: `starts` gets the stream's position at each page's
+  // start and after the last page (a reader that reads the pages one at a time later).
+  void LoadPlaces(TStream& stream, std::vector<int64_t>& starts);
   void AssignFrom(const TDataPacket* source) override;
   void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
@@ -492,6 +498,8 @@ private:
   std::shared_ptr<IPrnStore> FStore;
   std::vector<TStoredRun> FStored;
   int32_t FStoredCount = 0;
+  // Reads BaseFontSize and the PageInfo packet after the list.
+  void LoadPageSetup(TStream& stream);
 };
 
 // A print command; a stream is read whole or not at all.

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/core/records/PacketSwitches.h"
 #include "doc/model/Doc.h"
+#include "doc/model/ObjManager.h"
 #include "host/ObjDebugMacro.h"
 #include "macro/funcs/SupperMacro.h"
 #include "platform/text/AsciiCase.h"
@@ -87,12 +89,14 @@ void TGenGridPrintTbl::SaveToStream(TStream& stream) const {
 void TGenGridPrintTbl::LoadFromStream(TStream& stream) {
   TPrintTableBase::LoadFromStream(stream);
   FContext->LoadFromStream(stream);
+  FPageSource.reset();
   FScanWidth = FScanHeight = -1;
 }
 
 void TGenGridPrintTbl::AssignFrom(const TDataPageBase* source) {
   if (const auto* t = ObjectAs<TGenGridPrintTbl>(source)) {
     FContext->AssignFrom(t->FContext.get());
+    FPageSource.reset();
     FScanWidth = FScanHeight = -1;
   }
   TPrintTableBase::AssignFrom(source);
@@ -174,8 +178,14 @@ void TGenGridPrintTbl::SetCanvas(IPrintDevice* device, int32_t pageHeight, int32
   LineHi = static_cast<int32_t>(Round(FLineHeight * TextWid / FBaseFont));
 }
 
+void TGenGridPrintTbl::SetPageSource(std::unique_ptr<IPrnPageSource> source) {
+  FPageSource = std::move(source);
+  FScanWidth = FScanHeight = -1;
+}
+
 int32_t TGenGridPrintTbl::ScanTable() {
   FBaseFont = GetDefaultBaseFontSize();
+  if (FPageSource) return PageCount = FPageSource->Count();
   const int64_t width = TextWid > 0 ? Round(FPageWidth / TextWid * FBaseFont) : 0;
   const int64_t height = TextHi > 0 ? Round(FPageHeight / TextHi * FBaseFont) : 0;
   TPageInfo setup;
@@ -211,12 +221,13 @@ void TGenGridPrintTbl::PrintPage(int32_t top, int32_t page, int32_t subPage) {
   FBaseFont = GetDefaultBaseFontSize();
   PageNum = page;
   SubPageNum = subPage;
-  if (page < 1 || page > PageCount || page > FContext->Pages.Count() || !FDevice) return;
+  const int32_t held = FPageSource ? FPageSource->Count() : FContext->Pages.Count();
+  if (page < 1 || page > PageCount || page > held || !FDevice) return;
   ReLoadTable(page, subPage);
   ApplyHeaderFooterDefs();
   DrawWaterMark(FWaterMarkX, FWaterMarkY, FWaterMarkFile);
   IPrintDevice& device = *FDevice;
-  TPrnPage& p = *FContext->Pages.Page(page - 1);
+  TPrnPage& p = FPageSource ? FPageSource->Page(page - 1) : *FContext->Pages.Page(page - 1);
   const int32_t rows = p.RowCount(), cols = p.ColCount();
   std::vector<int32_t> Y(static_cast<size_t>(rows) + 1), X(static_cast<size_t>(cols) + 1);
   Y[0] = top + GetPageTop();
@@ -292,4 +303,71 @@ void TGenGridPrintTbl::DrawCell(IPrintDevice& device, TCell& cell, const TRect& 
   device.TextRect(text, rect, HorzToFieldAlign(style.Horz), VertToFieldAlign(style.Vert), wrap, false);
   font.Height = savedHeight;
   if (!cell.FontName.empty()) font.Name = std::move(savedName);
+}
+
+// -- Records read back ----------------------------------------------------------------------------
+
+namespace {
+
+// The finished pages of a table's record, read from it as they are asked for: a new stream of
+// the record is opened for a page before the one last read.
+class TRecordPageSource final : public IPrnPageSource {
+public:
+  TRecordPageSource(std::function<std::unique_ptr<TStream>()> open, bool compressed, std::vector<int64_t> starts)
+      : FOpen(std::move(open)), FCompressed(compressed), FStarts(std::move(starts)), FSwitches(PacketSwitches) {}
+
+  int32_t Count() const override { return static_cast<int32_t>(FStarts.size()) - 1; }
+
+  TPrnPage& Page(int32_t index) override {
+    if (FPage && index == FIndex) return *FPage;
+    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    FPage.reset();
+    const auto at = static_cast<size_t>(index);
+    if (!FRecord || FRecord->Body().Position() > FStarts[at]) {
+      FRecord.reset();
+      FStream = FOpen();
+      FRecord = std::make_unique<TPageRecordBody>(*FStream, FCompressed, true);
+    }
+    TStream& body = FRecord->Body();
+    body.SetPosition(FStarts[at]);
+    // The pages are read as the table's load read them.
+    TPacketSwitchGuard switches;
+    PacketSwitches = FSwitches;
+    auto page = std::make_unique<TPrnPage>();
+    page->LoadFromStream(body);
+    if (body.Position() != FStarts[at + 1]) throw EReadError("错误的文件类型");
+    FPage = std::move(page);
+    FIndex = index;
+    return *FPage;
+  }
+
+private:
+  std::function<std::unique_ptr<TStream>()> FOpen;
+  bool FCompressed;
+  std::vector<int64_t> FStarts;
+  TPacketSwitches FSwitches;
+  std::unique_ptr<TStream> FStream;
+  std::unique_ptr<TPageRecordBody> FRecord;  // over FStream
+  std::unique_ptr<TPrnPage> FPage;
+  int32_t FIndex = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<TDataPageBase> ReadPrintTableRecord(std::function<std::unique_ptr<TStream>()> open, TDoc* doc,
+                                                    bool compressed) {
+  const std::unique_ptr<TStream> stream = open();
+  TPageRecordBody record(*stream, compressed, true);
+  if (record.ClassID() == 0) return nullptr;
+  std::unique_ptr<TDataPageBase> page = GlobalObjManager().CreateTable(record.ClassID(), doc);
+  auto* grid = dynamic_cast<TGenGridPrintTbl*>(page.get());
+  if (!grid) return ReadDataPageFromStream(*open(), doc, compressed, true);
+  grid->Context().PagesOnDemand = true;
+  grid->LoadFromStream(record.Body());
+  grid->Context().PagesOnDemand = false;
+  std::vector<int64_t> starts = std::move(grid->Context().PageStarts);
+  grid->Context().PageStarts.clear();
+  if (starts.empty()) return page;  // a record of a version without pages
+  grid->SetPageSource(std::make_unique<TRecordPageSource>(std::move(open), compressed, std::move(starts)));
+  return page;
 }

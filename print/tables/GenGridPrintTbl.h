@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,16 @@
 
 class TSupperMacro;
 class TObjDebugMacro;
+
+// Finished pages handed out one at a time, in place of the context's Pages: a table read back
+// from a record holds only the page it draws.
+class IPrnPageSource {
+public:
+  virtual ~IPrnPageSource() = default;
+  virtual int32_t Count() const = 0;
+  // Page `index` (0-based), any of them in any order; the page handed out before is let go.
+  virtual TPrnPage& Page(int32_t index) = 0;
+};
 
 class TGenGridPrintTbl : public TPrintTableBase {
   LUMTREX_CLASS(TGenGridPrintTbl, TPrintTableBase)
@@ -64,6 +75,10 @@ public:
   // function is nowhere.
   bool CallMacroFunction(const std::string& name, std::span<const Variant> args, Variant& result);
   void SetAddBottom(std::string_view txt, int32_t align, int32_t rSpace) { FContext->SetAddBottom(txt, align, rSpace); }
+  // The finished pages come from `source` (none: the context's Pages again): they are printed
+  // as they are, never laid out here. A load or an assignment drops the source; the table's
+  // stream form holds the context's pages only.
+  void SetPageSource(std::unique_ptr<IPrnPageSource> source);
   // Draws one cell in `rect` with the borders of `style`.
   void DrawCell(IPrintDevice& device, TCell& cell, const TRect& rect, const TCellStyle& style);
   // The LINEHEIGHT setting of the page setup (1.75 by default, 0.75 .. 5) times the base font
@@ -89,6 +104,7 @@ private:
   std::string FLibraryDir;  // the system folder "PRINT" was taken from; "" none
   std::unique_ptr<TPrnTable> FContext;
   std::unique_ptr<TObjDebugMacro> FObjMacro;
+  std::unique_ptr<IPrnPageSource> FPageSource;
   int32_t FBaseFont = 4;
   // The page size and filler setting the context's pages were laid out for; -1 when they were
   // not laid out here.
@@ -96,3 +112,12 @@ private:
   bool FScanBgmy = false;
   bool FScanNoPaged = false;
 };
+
+// Reads the page record of the stream `open` makes (the record alone, at its start; it is called
+// again whenever the pages are read: each call a new stream of the same bytes). A grid print
+// table keeps no finished page: they are read from the record as they are printed, one at a
+// time, a compressed record inflated as it is read. Any other page is read whole, as
+// ReadDataPageFromStream reads it. None for class ID 0. Raises as ReadDataPageFromStream, and
+// the printing raises EReadError «错误的文件类型» for a page that does not end where the load found it.
+std::unique_ptr<TDataPageBase> ReadPrintTableRecord(std::function<std::unique_ptr<TStream>()> open, TDoc* doc,
+                                                    bool compressed);

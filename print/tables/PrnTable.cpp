@@ -14,6 +14,26 @@
 
 namespace {
 
+// Reads `source` on and keeps a copy of the bytes it read: a part of a stream that only moves
+// forward read twice.
+class TKeptReader final : public TStream {
+public:
+  explicit TKeptReader(TStream& source) : FSource(source) {}
+  size_t Read(void* buffer, size_t count) override {
+    const size_t n = FSource.Read(buffer, count);
+    FKept.append(static_cast<const char*>(buffer), n);
+    return n;
+  }
+  size_t Write(const void*, size_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FSource.Seek(offset, origin); }
+  int64_t Size() override { return FSource.Size(); }
+  std::string_view Kept() const noexcept { return FKept; }
+
+private:
+  TStream& FSource;
+  std::string FKept;
+};
+
 using print_units::Round;
 using print_units::Trunc;
 
@@ -101,6 +121,7 @@ void TPrnTable::ClearAll() {
   Total.Clear();
   DropBlocks();
   Pages.Clear();
+  PageStarts.clear();
   FBlocksTaken = false;
   CurPage = nullptr;
   ForgetMeasured();
@@ -133,9 +154,9 @@ void TPrnTable::SaveToStream(TStream& s) const {
 }
 
 void TPrnTable::LoadFromStream(TStream& s) {
-  const int64_t start = s.Position();
   TPrnTable fresh(nullptr);
-  fresh.TDataPageBase::LoadFromStream(s);
+  TKeptReader pagePart(s);
+  fresh.TDataPageBase::LoadFromStream(pagePart);
   const int32_t version = fresh.LoadingVer();
   for (TPrnPage* b : {&fresh.Title, &fresh.Top, &fresh.Head, &fresh.Body, &fresh.PageBottom, &fresh.Bottom})
     b->LoadFromStream(s);
@@ -156,12 +177,14 @@ void TPrnTable::LoadFromStream(TStream& s) {
     StreamReadInt(s, fresh.Options);
     StreamReadInt(s, fresh.BottomType);
   }
-  if (version > kPagesVersion) fresh.Pages.LoadFromStream(s);
-  // Everything was read: take the page part over by reading it once more, then the rest.
-  const int64_t end = s.Position();
-  s.SetPosition(start);
-  TDataPageBase::LoadFromStream(s);
-  s.SetPosition(end);
+  if (version > kPagesVersion) {
+    if (PagesOnDemand) fresh.Pages.LoadPlaces(s, fresh.PageStarts);
+    else fresh.Pages.LoadFromStream(s);
+  }
+  // Everything was read: take the page part over by reading it once more (as it was read: the
+  // stream may only move forward), then the rest.
+  TReadOnlyMemoryStream again(pagePart.Kept());
+  TDataPageBase::LoadFromStream(again);
   SwapTable(fresh);
 }
 
@@ -176,6 +199,7 @@ void TPrnTable::SwapTable(TPrnTable& o) {
   AssignBlocks(o);
   // The laid-out pages (all of a long report's) are taken over, not copied.
   Pages.Swap(o.Pages);
+  PageStarts.swap(o.PageStarts);
   Title1.swap(o.Title1);
   Title2.swap(o.Title2);
   FTop1.swap(o.FTop1);

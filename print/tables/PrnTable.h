@@ -163,6 +163,10 @@ public:
   bool NoPaged = false;
   // The table is laid out once, for pages that are kept (a batch run's): see GetPages.
   bool LayOutOnce = false;
+  // Set before a load: the load keeps no finished page, only where each starts in the stream
+  // (PageStarts, with the end of the last), for a reader that reads them one at a time.
+  bool PagesOnDemand = false;
+  std::vector<int64_t> PageStarts;
   bool AutoSplitLine = false;
   bool NoEndPagedLine = false;
   int32_t Options = 0;

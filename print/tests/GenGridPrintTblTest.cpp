@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
+#include "base/core/streams/MemoryStreams.h"
+#include "doc/model/ObjManager.h"
 #include "macro/funcs/SupperMacro.h"
 #include "print/tables/GenGridPrintTbl.h"
+#include "testsupport/HeapInUse.h"
 #include "PrintTableTestSupport.h"
 
 namespace {
@@ -211,4 +216,153 @@ TEST_F(GenGridPrintTblTest, ARowTallerThanThePageIsCutAtItsFoot) {
                      })->Y2;
   EXPECT_EQ(bottom, 6000);
   EXPECT_TRUE(HasText(*device, "高"));
+}
+
+namespace {
+
+// The table type the records of these tests are read back as.
+constexpr int32_t kKeptGridType = 29999;
+
+// A bill of `rows` rows with long names, laid out once for kept pages on a page of `device` as
+// a batch run lays out the tables it keeps: the rows move into the pages, and the blocks they
+// were laid out from are let go before the record is made.
+void LayOutKeptReport(TGenGridPrintTbl& t, int rows, TRecordingDevice& device) {
+  GlobalObjManager().RegisterObj<TGenGridPrintTbl>(kKeptGridType);
+  t.SetTableType(kKeptGridType);
+  TPrnTable& c = t.Context();
+  c.LayOutOnce = true;
+  c.AddNewField(16, ftLeft, "序号");
+  c.AddNewField(80, ftLeft, "项目名称");
+  c.AddNewField(24, ftRight, "金额");
+  c.Title1 = "分部分项工程量清单与计价表";
+  c.SetTop("工程名称:某市第一中学教学楼及附属工程(土建部分)", "第%页码%页 共%总页数%页");
+  c.StartPrint(true);
+  c.SetCurrentPage(prtBody);
+  for (int i = 1; i <= rows; ++i)
+    c.AddLine(std::to_string(i) + "|挖一般土方 三类土 挖土深度2米以内 弃土运距5千米 第" + std::to_string(i) +
+                  "项|" + std::to_string(i * 37) + ".50",
+              0);
+  c.EndPrint();
+  TPrintRun run{ComPtr<IPrintDevice>(&device)};
+  t.GetTotalPages(run);
+  c.PageData.clear();
+}
+
+// The record of `t` as a batch run keeps it, and a reader of it that opens it anew each time.
+std::function<std::unique_ptr<TStream>()> RecordOf(const TGenGridPrintTbl& t, bool compress, std::string& bytes) {
+  TMemoryStream s;
+  WriteDataPageRecordInPlace(s, t, compress);
+  bytes.assign(s.View());
+  return [&bytes] { return std::make_unique<TReadOnlyMemoryStream>(std::string_view(bytes)); };
+}
+
+// Keeps the most heap in use seen as each page is started, the device's records of the pages
+// before it let go first.
+struct THeapProbe : IPrintProgress {
+  THeapProbe(TRecordingDevice& device, size_t& most) : Device(device), Most(most) {}
+  void SetPageCount(int) override {}
+  void SetPageNum(int) override {
+    Device.ClearDrawing();
+    Device.Calls.clear();
+    Most = std::max(Most, testing_support::HeapInUse());
+  }
+  void SetName(std::string_view) override {}
+  bool Cancelled() const override { return false; }
+  TRecordingDevice& Device;
+  size_t& Most;
+};
+
+}  // namespace
+
+// A table read back from its record (compressed or not) holds none of its pages: each is read
+// from the record as it is printed, and it prints what the table it was made from prints, page
+// by page, also a page asked for out of order. A record cut short is refused.
+TEST_F(GenGridPrintTblTest, ATableReadBackFromItsRecordPrintsItsPagesOneAtATime) {
+  for (const bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "compressed" : "plain");
+    TGenGridPrintTbl t(nullptr);
+    t.SetPrintEnv(Setup.Env());
+    ComPtr<TRecordingDevice> made(new TRecordingDevice(4800, 6600, 600));
+    LayOutKeptReport(t, 200, *made);
+    std::string bytes;
+    auto open = RecordOf(t, compress, bytes);
+    made->Calls.clear();
+    print_test::PrintOn(t, made.Get(), false, 0, 0, true);
+    const int32_t pages = t.PageCount;
+    ASSERT_GT(pages, 5);
+
+    std::unique_ptr<TDataPageBase> page = ReadPrintTableRecord(open, nullptr, compress);
+    auto* read = dynamic_cast<TGenGridPrintTbl*>(page.get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Context().Pages.Count(), 0);
+    read->SetPrintEnv(Setup.Env());
+    ComPtr<TRecordingDevice> again(new TRecordingDevice(4800, 6600, 600));
+    print_test::PrintOn(*read, again.Get(), false, 0, 0, true);
+    EXPECT_EQ(read->PageCount, pages);
+    EXPECT_EQ(again->Texts, made->Texts);
+    EXPECT_EQ(again->Lines, made->Lines);
+    EXPECT_EQ(again->Calls, made->Calls);
+    EXPECT_TRUE(HasText(*again, "第" + std::to_string(pages) + "页 共" + std::to_string(pages) + "页"));
+    EXPECT_TRUE(HasText(*again, "挖一般土方 三类土 挖土深度2米以内 弃土运距5千米 第200项"));
+
+    // Page 2 after page 5, then page 5 again.
+    for (const int p : {5, 2, 5}) {
+      made->ClearDrawing();
+      again->ClearDrawing();
+      t.PrintPage(0, p, 1);
+      read->PrintPage(0, p, 1);
+      EXPECT_EQ(again->Texts, made->Texts) << p;
+      EXPECT_FALSE(again->Texts.empty()) << p;
+    }
+
+    const std::string whole = bytes;
+    bytes.resize(bytes.size() - 40);
+    EXPECT_ANY_THROW(ReadPrintTableRecord(open, nullptr, compress));
+    bytes = whole;
+  }
+}
+
+// The printing of a table read back from its record takes about a page beyond the table (and the
+// buffers of the record's reader, an inflater's some 200 KiB): a record of some 300 pages printed
+// after it was read whole held all of them at once.
+TEST_F(GenGridPrintTblTest, ATableReadBackFromItsRecordHoldsAboutOnePageAtATime) {
+  for (const bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "compressed" : "plain");
+    ComPtr<TRecordingDevice> device(new TRecordingDevice(4800, 6600, 600));
+    std::string bytes;
+    std::function<std::unique_ptr<TStream>()> open;
+    int32_t pages = 0;
+    {
+      TGenGridPrintTbl t(nullptr);
+      t.SetPrintEnv(Setup.Env());
+      LayOutKeptReport(t, 12'000, *device);
+      pages = t.Context().Pages.Count();
+      open = RecordOf(t, compress, bytes);
+    }
+    ASSERT_GT(pages, 300);
+    // What the pages take held whole.
+    const size_t before = testing_support::HeapInUse();
+    double wholePages = 0;
+    {
+      std::unique_ptr<TDataPageBase> whole = ReadDataPageFromStream(*open(), nullptr, compress, true);
+      ASSERT_EQ(dynamic_cast<TGenGridPrintTbl&>(*whole).Context().Pages.Count(), pages);
+      wholePages = static_cast<double>(testing_support::HeapInUse() - before);
+    }
+    const double perPage = wholePages / pages;
+
+    const size_t start = testing_support::HeapInUse();
+    std::unique_ptr<TDataPageBase> page = ReadPrintTableRecord(open, nullptr, compress);
+    auto& read = dynamic_cast<TGenGridPrintTbl&>(*page);
+    read.SetPrintEnv(Setup.Env());
+    const size_t loaded = testing_support::HeapInUse();
+    size_t most = loaded;
+    read.ProgressFactory = [&] { return std::make_unique<THeapProbe>(*device, most); };
+    device->Calls.clear();
+    print_test::PrintOn(read, device.Get(), false, 0, 0, true);
+    ASSERT_EQ(read.PageCount, pages);
+    const double table = static_cast<double>(loaded) - static_cast<double>(start);
+    const double printing = static_cast<double>(most) - static_cast<double>(loaded);
+    EXPECT_LT(table, wholePages / 10) << "the read-back table holds its pages: " << table / perPage << " pages";
+    EXPECT_LT(printing, 4 * perPage + 256 * 1024) << "the printing took " << printing / perPage << " pages";
+  }
 }
