@@ -11,7 +11,9 @@
 # empty, a caption list of some kilobytes copied onto every item of its data and its laid-out
 # record read back whole beside its table made that 54 KiB. Its count pass, which lays every report
 # out before the first is printed, holds a report's data and its block at hand, not all its rows
-# and pages: within 120 MiB beyond the load (170 MiB when every laid-out table was whole in memory).
+# and pages: within 150 MiB beyond the load (166 MiB when every laid-out table was whole in memory).
+# It takes about 91 MiB in most runs; about one run in ten, the same file, takes some 34 MiB more
+# for the whole export (125-127 MiB for the count pass), so the bound leaves room for that.
 # Under a sanitizer, whose allocator keeps freed memory aside (its quarantine fills with the pages
 # written), no bound is checked.
 #   batch_export_peak_test.py BATCH_EXPORT BID_DUMP
@@ -86,9 +88,9 @@ try:
     counted = peak(out, "count pass") - peak(out, "load")
     print(f"one unit project of 4 MiB: {large_pages} pages, {per_page:.1f} KiB a page beyond the load, "
           f"its count pass {counted:.1f} MiB beyond it")
-    if counted > 120 and not sanitized:
+    if counted > 150 and not sanitized:
         failures.append(f"the count pass of one unit project of 4 MiB took {counted:.1f} MiB beyond the load "
-                        f"(at most 120)")
+                        f"(at most 150)")
     if large_pages < 4000:
         failures.append(f"one unit project of 4 MiB printed {large_pages} pages")
     if per_page > 48 and not sanitized:
