@@ -66,9 +66,11 @@ try:
         out = run([batch_export, path, templates, out_folder, "--outputs", "pdf", "--peak"])
         pdf = os.path.join(out_folder, "报表.pdf")
         beyond[units] = peak(out, "pdf") - peak(out, "load")
-        # the PDF's two stages apart: its drawing, then its finishing; the whole is the higher
-        stages = [peak(out, "pdf drawing"), peak(out, "pdf finishing")]
-        if peak(out, "pdf") != max(stages) or out.index("pdf drawing:") > out.index("pdf finishing:"):
+        # the stages apart: the count pass, the PDF's drawing, then its finishing (each from
+        # what the process held when the one before ended); the whole is the highest
+        stages = [peak(out, "count pass"), peak(out, "pdf drawing"), peak(out, "pdf finishing")]
+        if peak(out, "pdf") != max(stages) or not (
+                out.index("count pass:") < out.index("pdf drawing:") < out.index("pdf finishing:")):
             failures.append(f"the PDF's stages of {units} unit projects: {stages} against {peak(out, 'pdf')}")
         pages[units] = int(run(["qpdf", "--show-npages", pdf]))
         run(["qpdf", "--check", pdf])
