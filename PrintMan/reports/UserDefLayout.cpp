@@ -388,6 +388,8 @@ public:
     // The line is complete (later lines only lengthen the merges that start on it): its cells
     // are measured while they are at hand.
     Pages.MeasureLines(line);
+    // No merge grows on from it: a kept table's long block may end a segment here.
+    if (Merges.empty()) Block = Pages.SegmentMayEnd();
   }
 
   int32_t EmitRow(int32_t row, TCellRowRpt& r) {

@@ -50,8 +50,10 @@ bool TUserDefPrintTable::FormData(platform::XmlNode sou, TUserDefReportBase& tem
   templ.BaseFontSize = base;
   Context().SetBaseFontSize(base);
   Context().SetDefaultLineHi(static_cast<int32_t>(std::nearbyint(lineHeight * base)));
-  if (const TKeptTablesScope* kept = TKeptTablesScope::Current())
+  if (const TKeptTablesScope* kept = TKeptTablesScope::Current()) {
     Context().KeepInStores(kept->MakeStore(), kept->MakeStore());
+    Context().SegmentRows = kept->SegmentRows;
+  }
   templ.CreatePages(sou, Context(), AutoSplitLine);
   return true;
 }

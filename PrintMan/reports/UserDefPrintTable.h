@@ -63,6 +63,8 @@ public:
   // The innermost scope of the calling thread; none outside every scope.
   static const TKeptTablesScope* Current() noexcept;
   std::shared_ptr<IPrnStore> MakeStore() const { return FMake(); }
+  // The lines from which a kept table's body block is stored in segments (TPrnTable::SegmentRows).
+  int32_t SegmentRows = kSegmentRows;
 
 private:
   std::function<std::shared_ptr<IPrnStore>()> FMake;

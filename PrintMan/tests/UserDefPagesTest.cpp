@@ -168,47 +168,102 @@ TEST(UserDefPages, PrintTableLaysOutWithThePageSetupLineHeight) {
 
 }
 
+namespace {
+
+// A table's scratch store that counts the records put into it.
+class TCountingScratch final : public IPrnStore {
+public:
+  explicit TCountingScratch(int& puts) : FPuts(puts) {}
+  bool Put(const std::function<void(TStream&)>& write, int64_t& at, int64_t& size) override {
+    ++FPuts;
+    return FScratch.Put(write, at, size);
+  }
+  std::unique_ptr<TStream> Open(int64_t at, int64_t size) const override { return FScratch.Open(at, size); }
+
+private:
+  TTableScratch FScratch;
+  int& FPuts;
+};
+
+}  // namespace
+
 // A table laid out inside a kept-tables scope keeps its finished blocks and its pages in files of
 // their own and writes the page record a table laid out in memory writes, byte for byte: a
 // report of hundreds of pages with its head, page totals, sub-totals, bottom and full-page rows,
-// merges that grow over the sub-items and a column range.
+// merges that grow over the sub-items and a column range. Without merges that grow over the
+// items, the list of items is one long block whose items are split into one-line rows: stored
+// in segments of a few lines, it is laid out as the one block.
 TEST(UserDefPages, AKeptTableWritesTheRecordOfATableLaidOutInMemory) {
   testing_support::TempUserFolders folders;
-  TUserDefReportBase t(nullptr);
-  Build(t);
   std::string text = R"(<VqDataPacket Name="某市第一中学教学楼及附属工程"><Items>)";
-  for (int i = 1; i <= 900; ++i) {
+  // 902 items end on a page whose last rows give way to the grand total.
+  for (int i = 1; i <= 902; ++i) {
     const std::string n = std::to_string(i);
-    text += "<Item Mc=\"清单项目" + n + " 平整场地 三类土 弃土运距5km\"><Dj>" + n + ".25</Dj><Sl>" + std::to_string(i % 7 + 1) +
+    // Every fifth item's name is long: split into lines.
+    const std::string name = "清单项目" + n + " 平整场地 三类土 弃土运距5km" +
+                             (i % 5 == 0 ? std::string(" 含场地内挖填找平及场内运输、弃土外运 ", 2) : std::string());
+    text += "<Item Mc=\"" + name + "\"><Dj>" + n + ".25</Dj><Sl>" + std::to_string(i % 7 + 1) +
             "</Sl><Subs><Sub Code=\"S" + n + "-1\"/><Sub Code=\"S" + n + "-2\"/></Subs></Item>";
   }
   text += "</Items><Parts><Part Id=\"1\"/><Part Id=\"2\"/><Part Id=\"3\"/><Part Id=\"4\"/></Parts></VqDataPacket>";
   platform::XmlDocument data;
   data.LoadText(text);
-  auto record = [&](bool kept, int32_t& pages, int& stores) {
-    std::optional<TKeptTablesScope> scope;
-    if (kept)
-      scope.emplace([&stores] {
-        ++stores;
-        return std::make_shared<TTableScratch>();
-      });
-    auto table = TUserDefPrintTable::CreateTbl(TUserDefReportBase::GetRootNode(data), &t, PrintEnvFromStores());
-    scope.reset();
-    table->Context().LayOutOnce = true;
-    pages = table->Context().GetPages(0, 700, true);
-    table->Context().Pages.PreProcessBound();
-    table->Context().PageData.clear();
-    TMemoryStream s;
-    WriteDataPageRecordInPlace(s, *table, false);
-    return std::string(s.View());
-  };
-  int32_t pages = 0, keptPages = 0;
-  int stores = 0;
-  const std::string expected = record(false, pages, stores);
-  EXPECT_GT(pages, 200);
-  EXPECT_EQ(record(true, keptPages, stores), expected);
-  EXPECT_EQ(keptPages, pages);
-  EXPECT_EQ(stores, 2);
+  for (const bool growing : {true, false}) {
+    SCOPED_TRACE(growing ? "merges growing over the items" : "items split into lines");
+    TUserDefReportBase t(nullptr);
+    Build(t);
+    if (!growing) {
+      for (int c : {4, 5}) {
+        t.GetCell(c, 4)->Style().ExtRows = 0;
+        t.GetCell(c, 4)->SetFlag(cfRowExtend, false);
+        t.GetCell(c, 4)->SetFlag(cfDisRowExtend, false);
+        t.GetCell(c, 5)->Style().OftTop = 0;
+      }
+      t.RowRpt(4)->SetIsAutoSplit(true);
+      t.RowRpt(5)->SetIsNoTotal(true);
+    }
+    // The record of the table, kept in stores with segments of `segmentRows` lines (0: laid
+    // out in memory); `puts` counts the records put into its stores.
+    auto record = [&](int32_t segmentRows, int32_t& pages, int& stores, int& puts) {
+      std::optional<TKeptTablesScope> scope;
+      if (segmentRows > 0) {
+        scope.emplace([&stores, &puts] {
+          ++stores;
+          return std::make_shared<TCountingScratch>(puts);
+        });
+        scope->SegmentRows = segmentRows;
+      }
+      auto table = TUserDefPrintTable::CreateTbl(TUserDefReportBase::GetRootNode(data), &t, PrintEnvFromStores());
+      scope.reset();
+      table->Context().LayOutOnce = true;
+      pages = table->Context().GetPages(0, 700, true);
+      table->Context().Pages.PreProcessBound();
+      table->Context().PageData.clear();
+      TMemoryStream s;
+      WriteDataPageRecordInPlace(s, *table, false);
+      return std::string(s.View());
+    };
+    int32_t pages = 0;
+    int stores = 0, puts = 0;
+    const std::string expected = record(0, pages, stores, puts);
+    EXPECT_GT(pages, 200);
+    for (const int32_t segmentRows : {kSegmentRows, 1, 3}) {
+      SCOPED_TRACE(testing::Message() << "segments of " << segmentRows);
+      int32_t keptPages = 0;
+      stores = puts = 0;
+      const std::string kept = record(segmentRows, keptPages, stores, puts);
+      EXPECT_TRUE(kept == expected) << "a record of " << kept.size() << " bytes for one of " << expected.size();
+      EXPECT_EQ(keptPages, pages);
+      EXPECT_EQ(stores, 2);
+      // The blocks stored beside the pages: a few whole blocks, or segments of the items' lines.
+      const int blocks = puts - pages;
+      if (growing || segmentRows == kSegmentRows) {
+        EXPECT_LT(blocks, 10);
+      } else {
+        EXPECT_GT(blocks, 2700 / segmentRows / 2);
+      }
+    }
+  }
 }
 
 }  // namespace printman

@@ -1,6 +1,7 @@
 // The pagination of script-built reports: the blocks of PageData are walked in script order
 // and laid out into finished pages (TPrnTable::GetPages).
 #include <algorithm>
+#include <deque>
 
 #include "base/core/records/PacketSwitches.h"
 #include "print/tables/PrnTable.h"
@@ -21,6 +22,76 @@ struct TRowSpan {
 };
 
 }  // namespace
+
+// The rows of a body or page-bottom block as its layout reads them, by their number in the
+// block: one block, or a chain of segments of PageData (a kept table's long block, stored in
+// parts: SegmentMayEnd) read into one window of rows as the layout reaches them. The layout
+// reads no row above the one before the first it has not placed, and no merge crosses from one
+// segment into the next, so the segments before the one of that row are let go: a chain holds
+// a page's rows and a segment or two, whatever its length.
+class TPrnTable::TBlockRows {
+public:
+  explicit TBlockRows(TPrnPage& block) : FRows(&block), FCount(block.RowCount()) {}
+  // The chain PageData[first..last] of `t`.
+  TBlockRows(TPrnTable& t, size_t first, size_t last) : FTable(&t), FNext(first), FLast(last) {
+    for (size_t i = first; i <= last; ++i) FCount += t.BlockRows(*t.PageData[i]);
+  }
+
+  int32_t Count() const noexcept { return FCount; }
+  int32_t Height(int32_t r) { return Window(r).GetRowHeight(r - FBase); }
+  // Whether a merge runs down into row `r` (false past the last row).
+  bool Joined(int32_t r) { return r <= FCount && Window(r).JoinedToRowAbove(r - FBase); }
+  int32_t Flags(int32_t r) { return Window(r).GetRow(r - FBase)->DataStatus(); }
+  // Rows `row`..row+n-1 onto `page`: moved when `take` (TakeRange), else copied.
+  void MoveInto(TPrnPage& page, int32_t row, int32_t n, bool take) {
+    // The row after them is read for a merge crossing out of them.
+    Window(std::min(row + n, FCount));
+    if (take) page.TakeRange(*FRows, row - FBase, n);
+    else page.AppendRange(*FRows, row - FBase, n);
+  }
+  // `row` is the first row not placed: the segments that end above the row before it go.
+  void Release(int32_t row) {
+    int32_t drop = 0;
+    while (!FEnds.empty() && FEnds.front() < row - 1) {
+      drop = FEnds.front() - FBase;
+      FEnds.pop_front();
+      auto& rows = FRows->CellList;
+      rows.erase(rows.begin(), rows.begin() + drop);
+      FBase += drop;
+    }
+    if (drop > 0) FRows->NumberRows(1);
+  }
+
+private:
+  // The window, its segments read up to the one of row `r`.
+  TPrnPage& Window(int32_t r) {
+    while (FTable && FNext <= FLast && (!FRows || r > FBase + FRows->RowCount())) ReadNext();
+    return *FRows;
+  }
+  void ReadNext() {
+    TPrnPage& standIn = *FTable->PageData[FNext++];
+    std::unique_ptr<TPrnPage> stored = FTable->TakeStoredBlock(standIn);
+    TPrnPage& segment = stored ? *stored : standIn;
+    if (!FRows) {
+      // The first segment is the window: read back and held here, or the block in memory.
+      FOwned = std::move(stored);
+      FRows = &segment;
+    } else {
+      const int32_t from = FRows->RowCount() + 1;
+      for (auto& row : segment.CellList) FRows->CellList.push_back(std::move(row));
+      segment.CellList.clear();
+      FRows->NumberRows(from);
+    }
+    FEnds.push_back(FBase + FRows->RowCount());
+  }
+
+  TPrnPage* FRows = nullptr;  // the window: rows FBase+1.. of the block
+  std::unique_ptr<TPrnPage> FOwned;
+  int32_t FBase = 0, FCount = 0;
+  TPrnTable* FTable = nullptr;
+  size_t FNext = 0, FLast = 0;
+  std::deque<int32_t> FEnds;  // the last row of each segment in the window
+};
 
 // The state of one pagination run.
 struct TPrnTable::TLayout {
@@ -235,24 +306,29 @@ struct TPrnTable::TLayout {
   // a whole page is cut where the page ends. Rows left out of the totals go with the rows they
   // belong to: a subtotal right after the counted rows it closes never starts a page without
   // their last group, and headings never end a page above what they head.
-  void KeepTogether(const TPrnPage& block, int32_t row, int32_t& k, int32_t& sum) const {
-    const int32_t rows = block.RowCount();
+  void KeepTogether(TBlockRows& block, int32_t row, int32_t& k, int32_t& sum) const {
+    const int32_t rows = block.Count();
+    auto height = [&](int32_t from, int32_t to) {
+      int32_t h = 0;
+      for (int32_t r = from; r <= to; ++r) h += block.Height(r);
+      return h;
+    };
     auto moveTo = [&](int32_t cut) {
       if (cut >= k || (cut == row && RowsOnPage == 0)) return;
-      sum -= RowsHeight(block, cut, k - 1);
+      sum -= height(cut, k - 1);
       k = cut;
     };
     auto groupStart = [&](int32_t r) {
-      while (r > row && block.JoinedToRowAbove(r)) --r;
+      while (r > row && block.Joined(r)) --r;
       return r;
     };
-    auto uncounted = [&](int32_t r) { return (block.GetRow(r)->DataStatus() & prfNoTotal) != 0; };
-    if (block.JoinedToRowAbove(k)) {
+    auto uncounted = [&](int32_t r) { return (block.Flags(r) & prfNoTotal) != 0; };
+    if (block.Joined(k)) {
       const int32_t first = groupStart(k);
       int32_t last = k;
-      while (last < rows && block.JoinedToRowAbove(last + 1)) ++last;
-      const bool continued = first == row && block.JoinedToRowAbove(row);
-      if (continued || RowsHeight(block, first, last) > Capacity) return;
+      while (last < rows && block.Joined(last + 1)) ++last;
+      const bool continued = first == row && block.Joined(row);
+      if (continued || height(first, last) > Capacity) return;
       moveTo(first);
     }
     if (k > row && uncounted(k) && !uncounted(k - 1)) moveTo(groupStart(k - 1));
@@ -261,27 +337,35 @@ struct TPrnTable::TLayout {
     if (k > row && !uncounted(k)) moveTo(h);
   }
 
+  // Lays out the rows of a body or page-bottom block (`type`); a page-bottom block ends the
+  // open page's rows with the end line.
+  void LayoutRows(TBlockRows& rows, TPageRangeType type, bool lastBlock) {
+    if (type == prtPageBottom && PageOpen && !T.NoEndPagedLine) EndLine();
+    PageBottomFlag = type == prtPageBottom;
+    LayoutBlock(rows, lastBlock);
+  }
+
   // Lays a body or page-bottom block out from its first row.
-  void LayoutBlock(TPrnPage& block, bool lastBlock) {
-    const int32_t rows = block.RowCount();
+  void LayoutBlock(TBlockRows& block, bool lastBlock) {
+    const int32_t rows = block.Count();
     int32_t row = 1;
     while (row <= rows) {
+      block.Release(row);
       if (!PageOpen) NewPage();
       int32_t sum = 0, k = row;
-      while (k <= rows && sum + block.GetRowHeight(k) <= Remaining) sum += block.GetRowHeight(k++);
+      while (k <= rows && sum + block.Height(k) <= Remaining) sum += block.Height(k++);
       // The rest of the last block ends the table: the grand total goes on its last page, so
       // rows give way to it onto a new page (an empty page keeps its first row).
       if (lastBlock && k > rows)
         while (k > row && Remaining - sum < GrandTotalExtra() && (k - 1 > row || RowsOnPage > 0))
-          sum -= block.GetRowHeight(--k);
+          sum -= block.Height(--k);
       if (k <= rows && k > row) KeepTogether(block, row, k, sum);
       // A row taller than an empty page goes alone on a page and is clipped there.
-      if (k == row && RowsOnPage == 0) sum += block.GetRowHeight(k++);
+      if (k == row && RowsOnPage == 0) sum += block.Height(k++);
       const int32_t taken = k - row;
       if (taken > 0) {
         const int32_t first = Page().RowCount() + 1;
-        if (T.LayOutOnce) Page().TakeRange(block, row, taken);
-        else Page().AppendRange(block, row, taken);
+        block.MoveInto(Page(), row, taken, T.LayOutOnce);
         CountTotals(first, Page().RowCount());
         RowsOnPage += taken;
       }
@@ -308,6 +392,16 @@ int32_t TPrnTable::GetPages(int32_t /*width*/, int32_t height, bool bgmy) {
     FinishBlock(target);
   };
   for (size_t i = 0; i < count; ++i) {
+    // Segments of one block are laid out as that block, each read back as the layout reaches it.
+    size_t end = i;
+    while (end + 1 < count && FContinuing.contains(PageData[end + 1].get())) ++end;
+    if (end > i) {
+      const TPageRangeType type = PageData[i]->PageType;
+      TBlockRows rows(*this, i, end);
+      layout.LayoutRows(rows, type, end + 1 == count);
+      i = end;
+      continue;
+    }
     // A stored block is read back for its layout and let go after it.
     const std::unique_ptr<TPrnPage> stored = TakeStoredBlock(*PageData[i]);
     TPrnPage& block = stored ? *stored : *PageData[i];
@@ -322,14 +416,11 @@ int32_t TPrnTable::GetPages(int32_t /*width*/, int32_t height, bool bgmy) {
       case prtMy: copyInto(PageBottom, block); break;
       case prtNewPage: layout.ClosePage(last); break;
       case prtBody:
-        layout.PageBottomFlag = false;
-        layout.LayoutBlock(block, last);
+      case prtPageBottom: {
+        TBlockRows rows(block);
+        layout.LayoutRows(rows, block.PageType, last);
         break;
-      case prtPageBottom:
-        if (layout.PageOpen && !NoEndPagedLine) layout.EndLine();
-        layout.PageBottomFlag = true;
-        layout.LayoutBlock(block, last);
-        break;
+      }
       default: break;
     }
   }

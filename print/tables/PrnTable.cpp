@@ -211,6 +211,7 @@ void TPrnTable::SwapTable(TPrnTable& o) {
   Cells.swap(o.Cells);
   PageData.swap(o.PageData);
   FStoredBlocks.clear();
+  FContinuing.clear();
   std::swap(NoEndPagedLine, o.NoEndPagedLine);
   std::swap(Options, o.Options);
   std::swap(BottomType, o.BottomType);
@@ -625,6 +626,12 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
 // -- Filling --------------------------------------------------------------------------------------
 
 TPrnPage* TPrnTable::SetCurrentPage(TPageRangeType typ) {
+  if (CurPage && CurPage->RowCount() == 0 && FContinuing.contains(CurPage)) {
+    // The segment before ended the block: the empty continuation goes, and the block with it.
+    FContinuing.erase(CurPage);
+    PageData.pop_back();
+    CurPage = nullptr;
+  }
   if (CurPage && CurPage->RowCount() == 0 && CurPage->PageType == prtBody) {
     CurPage->PageType = typ;
     return CurPage;
@@ -633,12 +640,33 @@ TPrnPage* TPrnTable::SetCurrentPage(TPageRangeType typ) {
     FinishBlock(*CurPage);
     StoreFinishedBlock();
   }
+  return OpenBlock(typ);
+}
+
+TPrnPage* TPrnTable::OpenBlock(TPageRangeType typ) {
   ForgetMeasured();
   auto block = std::make_unique<TPrnPage>();
   SetupBlock(*block, typ);
   block->ShareCellBlocks(FCellBlocks);
   CurPage = block.get();
   PageData.push_back(std::move(block));
+  return CurPage;
+}
+
+TPrnPage* TPrnTable::SegmentMayEnd() {
+  if (!FBlockStore || FBlockStoreFull || !CurPage || SegmentRows <= 0) return CurPage;
+  const TPageRangeType type = CurPage->PageType;
+  const int32_t n = CurPage->RowCount();
+  if ((type != prtBody && type != prtPageBottom) || n < SegmentRows) return CurPage;
+  // Every merge of the block ends on its last line: the heights of the segment are then those
+  // the whole block gives its rows, as no cell of the rows after it reaches back.
+  for (const auto& cell : CurPage->GetRow(n)->CellRow)
+    if (cell->Style.ExtRows > 0 || !CurPage->IsEndHiCell(*cell)) return CurPage;
+  FinishBlock(*CurPage);
+  StoreFinishedBlock();
+  // A segment the store refused stays in memory: the block goes on after it all the same.
+  OpenBlock(type);
+  FContinuing.insert(CurPage);
   return CurPage;
 }
 
@@ -666,9 +694,11 @@ void TPrnTable::StoreFinishedBlock() {
       return;
     }
   }
+  place.Rows = block.RowCount();
   auto standIn = std::make_unique<TPrnPage>();
   standIn->PageType = block.PageType;
   FStoredBlocks.emplace(standIn.get(), place);
+  if (FContinuing.erase(&block)) FContinuing.insert(standIn.get());
   CurPage = standIn.get();
   PageData.back() = std::move(standIn);
 }
@@ -686,13 +716,25 @@ std::unique_ptr<TPrnPage> TPrnTable::TakeStoredBlock(const TPrnPage& standIn) {
   return block;
 }
 
+int32_t TPrnTable::BlockRows(const TPrnPage& block) const {
+  const auto it = FStoredBlocks.find(&block);
+  return it == FStoredBlocks.end() ? block.RowCount() : it->second.Rows;
+}
+
 void TPrnTable::DropBlocks() noexcept {
   PageData.clear();
   FStoredBlocks.clear();
+  FContinuing.clear();
 }
 
 void TPrnTable::EndPrint() {
-  if (CurPage) FinishBlock(*CurPage);
+  if (CurPage && CurPage->RowCount() == 0 && FContinuing.contains(CurPage)) {
+    // The segment before ended the block.
+    FContinuing.erase(CurPage);
+    PageData.pop_back();
+  } else if (CurPage) {
+    FinishBlock(*CurPage);
+  }
   CurPage = nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "doc/model/DataPage.h"
@@ -36,6 +37,8 @@ enum TPrnRowFlag : int32_t {
 inline constexpr int32_t kUseTotalFmtDef = 1;
 // The type size (points) of the base font size the layout measures in.
 inline constexpr int32_t kBaseFontPoints = 9;
+// The lines of a kept table's body block from which it is stored in segments (SegmentMayEnd).
+inline constexpr int32_t kSegmentRows = 2000;
 
 class TPrnTable : public TDataPageBase {
   LUMTREX_CLASS(TPrnTable, TDataPageBase)
@@ -103,6 +106,14 @@ public:
   TPrnPage* SetCurrentPage(TPageRangeType typ);
   // Finishes the current block; no block is current after.
   void EndPrint();
+  // The builder's word that the current block's lines are complete: no merge, growing or split
+  // line reaches from its last line to the next, and nothing it does later changes them. A kept
+  // table's body or page-bottom block of SegmentRows lines or more is then finished and stored
+  // as a segment, and a new block of its type continues it: GetPages lays the segments out as
+  // the one block they make, so that a long block is never whole in memory. A block is not
+  // cut where a merge ends below its last line or where a cell of that line starts one. Returns
+  // the current block (a new one after a cut: the one before may be gone).
+  TPrnPage* SegmentMayEnd();
   // Adds a body row from "|"-separated values; returns its row number, 0 without a block.
   int32_t AddLine(std::string_view text, int32_t flags);
   // Splits row `row` of the current block into one-line rows; 0.
@@ -139,9 +150,9 @@ public:
   int32_t GetPages(int32_t width, int32_t height, bool bgmy);
   // The table is laid out once (LayOutOnce) and never holds all its rows at once: each block
   // the filling has finished goes into `blocks` and is read back just before GetPages lays it
-  // out or takes it as a fixed block, and each page GetPages closes goes into `pages`
-  // (Pages.StoredCount), its shared edges already kept once (PreProcessBound), as the print
-  // table's scan leaves every page. Where a store cannot take a block or page, it and the ones
+  // out or takes it as a fixed block (a long body block in segments: SegmentMayEnd), and each
+  // page GetPages closes goes into `pages` (Pages.StoredCount), its shared edges already kept
+  // once (PreProcessBound), as the print table's scan leaves every page. Where a store cannot take a block or page, it and the ones
   // after it stay in memory. For tables whose pages are only written out after their layout (a
   // batch run's kept tables): PageData then holds empty stand-ins for the stored blocks.
   void KeepInStores(std::shared_ptr<IPrnStore> blocks, std::shared_ptr<IPrnStore> pages);
@@ -169,12 +180,16 @@ public:
   std::vector<int64_t> PageStarts;
   bool AutoSplitLine = false;
   bool NoEndPagedLine = false;
+  // The lines of a kept table's body block from which it is stored in segments (SegmentMayEnd);
+  // 0: never.
+  int32_t SegmentRows = kSegmentRows;
   int32_t Options = 0;
   int32_t BottomType = 0;
 
 private:
   friend struct TPrnTableScript;
   struct TLayout;
+  class TBlockRows;
 
   // One row of values on `page` (steps of AddLine after the split into values); `leftB` and
   // `rightB` are the outer borders of the first and last cell.
@@ -201,12 +216,16 @@ private:
     FDeferredBreaks.clear();
   }
 
+  // A new current block of type `typ` at the end of PageData.
+  TPrnPage* OpenBlock(TPageRangeType typ);
   // The finished block (the last of PageData) goes into the block store when it has rows and
   // the store takes it; an empty stand-in of its type takes its place.
   void StoreFinishedBlock();
   // The block a stand-in of PageData stands for, read back from the store (its place there is
   // forgotten); none for a block in memory.
   std::unique_ptr<TPrnPage> TakeStoredBlock(const TPrnPage& standIn);
+  // The rows of a block of PageData, stored or in memory.
+  int32_t BlockRows(const TPrnPage& block) const;
   // Empties PageData and forgets the stored blocks.
   void DropBlocks() noexcept;
 
@@ -216,8 +235,11 @@ private:
   // The place in the block store of each stored block, by its stand-in in PageData.
   struct TStoredBlock {
     int64_t At = 0, Size = 0;
+    int32_t Rows = 0;
   };
   std::unordered_map<const TPrnPage*, TStoredBlock> FStoredBlocks;
+  // The blocks of PageData that continue the block before them (segments of one block).
+  std::unordered_set<const TPrnPage*> FContinuing;
   // The cells of the rows the blocks of PageData and the pages of Pages make: one store for the
   // table, so that thousands of blocks of a few rows each fill whole chunks.
   std::shared_ptr<TCellBlocks> FCellBlocks = std::make_shared<TCellBlocks>();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -824,6 +825,7 @@ public:
     size = bytes.Size();
     FUsed += size;
     ++Puts;
+    if (WatchHeap) PeakHeap = std::max(PeakHeap, testing_support::HeapInUse());
     return true;
   }
   std::unique_ptr<TStream> Open(int64_t at, int64_t size) const override {
@@ -834,6 +836,9 @@ public:
   }
   int Puts = 0;
   bool FailReads = false;
+  // The most the heap held when a record was put, when watched.
+  bool WatchHeap = false;
+  size_t PeakHeap = 0;
 
 private:
   std::FILE* FFile;
@@ -843,25 +848,35 @@ private:
 // StartReport's report with `items` items, each a body block of its own: a
 // heading left out of the totals, five counted rows (the third a long text split into three
 // merged rows); a head block of its own before every tenth item (the head of the pages from
-// there on), a page-bottom block after every seventh item, a new page after every 25th.
-void BuildLongReport(TPrnTable& t, int items) {
+// there on), a page-bottom block after every seventh item, a new page after every 25th. With
+// `oneBlock` the items make one body block, no other block among them. Every line is complete
+// once added: a kept table may end a segment after each (SegmentMayEnd). Without
+// `runningTotal` the pages have their page totals only: the last page's grand total then takes
+// more room than the other pages keep, and rows give way to it.
+void BuildLongReport(TPrnTable& t, int items, bool oneBlock = false, bool runningTotal = true) {
   StartReport(t, "综合单价分析表", "某市第一中学教学楼及附属工程");
+  if (!runningTotal) Call(t, "SETSUBTOTAL", {false});
+  auto addLine = [&t](const std::string& text, int32_t flags) {
+    t.AddLine(text, flags);
+    t.SegmentMayEnd();
+  };
   for (int i = 1; i <= items; ++i) {
     const std::string n = std::to_string(i);
-    if (i % 10 == 1) {
+    if (i % 10 == 1 && !oneBlock) {
       t.SetCurrentPage(prtHead);
-      t.AddLine("分部" + n + "|土石方工程 (第" + n + "部分)|", 0);
+      addLine("分部" + n + "|土石方工程 (第" + n + "部分)|", 0);
     }
-    t.SetCurrentPage(prtBody);
-    t.AddLine("清单" + n + "|010101001" + n + " 平整场地 (三类土, 弃土运距 5km)|", prfNoTotal);
+    if (!oneBlock || i == 1) t.SetCurrentPage(prtBody);
+    addLine("清单" + n + "|010101001" + n + " 平整场地 (三类土, 弃土运距 5km)|", prfNoTotal);
     for (int r = 1; r <= 5; ++r) {
       const std::string v = std::to_string(i * 10 + r);
-      if (r == 3) t.AddLine(v + "|" + std::string(40, 'x') + "|" + v, prfAutoSplit);
-      else t.AddLine(v + "|人工费 机械费 材料费" + v + "|" + v, 0);
+      if (r == 3) addLine(v + "|" + std::string(40, 'x') + "|" + v, prfAutoSplit);
+      else addLine(v + "|人工费 机械费 材料费" + v + "|" + v, 0);
     }
+    if (oneBlock) continue;
     if (i % 7 == 0) {
       t.SetCurrentPage(prtPageBottom);
-      t.AddLine("页底" + n + "||", 0);
+      addLine("页底" + n + "||", 0);
     }
     if (i % 25 == 0) Call(t, "NEWPAGE");
   }
@@ -883,22 +898,47 @@ std::string KeptRecord(TPrnTable& t, int bottomType, bool bgmy, int32_t* pages =
 }  // namespace
 
 // A kept table's finished blocks and pages wait in files: its record is the one the table laid
-// out in memory writes, byte for byte, whatever its bottom type and filler rows.
+// out in memory writes, byte for byte, whatever its bottom type and filler rows. Long blocks
+// stored in segments of a few lines lay out as the whole block: segments then end at page ends,
+// before the grand total's page, inside split rows' and headings' reach and in page-bottom
+// blocks.
 TEST(PrnTableTest, AKeptTableInStoresWritesTheRecordOfOneInMemory) {
-  for (int type = 0; type < 8; ++type)
-    for (bool bgmy : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "BottomType " << type << ", filler rows " << bgmy);
+  struct TShape {
+    bool OneBlock;
+    int32_t SegmentRows;
+    bool RunningTotal = true;
+  };
+  for (const TShape shape : {TShape{false, 0}, TShape{false, 1}, TShape{false, 2}, TShape{true, 1},
+                             TShape{true, 3}, TShape{true, kSegmentRows}, TShape{true, 1, false},
+                             TShape{true, 4, false}, TShape{false, 0, false}, TShape{false, 1, false}})
+    for (int type = 0; type < 8; ++type)
+      for (bool bgmy : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "one block " << shape.OneBlock << ", segments of " << shape.SegmentRows
+                                      << ", running total " << shape.RunningTotal << ", BottomType " << type
+                                      << ", filler rows " << bgmy);
+      // With page totals only, 161 items end on a page whose last rows give way to the grand total.
+      const int items = shape.RunningTotal ? 160 : 161;
       TPrnTable memory(nullptr);
       memory.LayOutOnce = true;
-      BuildLongReport(memory, 160);
+      BuildLongReport(memory, items, shape.OneBlock, shape.RunningTotal);
       int32_t pages = 0;
       const std::string expected = KeptRecord(memory, type, bgmy, &pages);
       EXPECT_GT(pages, 100);
       TPrnTable kept(nullptr);
       auto blocks = std::make_shared<TFileStore>(), laidOut = std::make_shared<TFileStore>();
       kept.KeepInStores(blocks, laidOut);
-      BuildLongReport(kept, 160);
-      EXPECT_GT(blocks->Puts, 160);
+      kept.SegmentRows = shape.SegmentRows;
+      BuildLongReport(kept, items, shape.OneBlock, shape.RunningTotal);
+      // 160 items of eight lines: one segment for every SegmentRows lines, more where a split row
+      // runs past them.
+      if (shape.SegmentRows > 0 && shape.SegmentRows < 100) {
+        EXPECT_GE(blocks->Puts, 160 * 8 / shape.SegmentRows * 2 / 3);
+      } else if (shape.OneBlock) {
+        EXPECT_EQ(blocks->Puts, 1) << "the bottom block: the body block, the last, is in memory";
+      } else {
+        EXPECT_GT(blocks->Puts, 160);
+        EXPECT_LT(blocks->Puts, 400);
+      }
       int32_t keptPages = 0;
       EXPECT_EQ(KeptRecord(kept, type, bgmy, &keptPages), expected);
       EXPECT_EQ(keptPages, pages);
@@ -923,23 +963,32 @@ TEST(PrnTableTest, AKeptTableInStoresWritesTheRecordOfOneInMemory) {
 // memory and the record is the same; a stored block or page that cannot be read back fails the
 // layout or the record with the reason, never a record short of pages.
 TEST(PrnTableTest, AKeptTableWhoseStoreFailsStaysInMemoryOrFailsWithTheReason) {
-  TPrnTable memory(nullptr);
-  memory.LayOutOnce = true;
-  BuildLongReport(memory, 60);
-  const std::string expected = KeptRecord(memory, 1, false);
-  struct TCase {
-    int64_t BlockRoom, PageRoom;
-  };
-  for (const TCase c : {TCase{0, 0}, TCase{20000, INT64_MAX}, TCase{INT64_MAX, 30000}, TCase{20000, 30000}}) {
-    SCOPED_TRACE(testing::Message() << "room " << c.BlockRoom << " / " << c.PageRoom);
-    TPrnTable kept(nullptr);
-    auto blocks = std::make_shared<TFileStore>(c.BlockRoom), pages = std::make_shared<TFileStore>(c.PageRoom);
-    kept.KeepInStores(blocks, pages);
-    BuildLongReport(kept, 60);
-    EXPECT_EQ(KeptRecord(kept, 1, false), expected);
-    EXPECT_EQ(kept.Pages.StoredCount(), pages->Puts);
-    if (c.PageRoom > 0 && c.PageRoom < INT64_MAX) {
-      EXPECT_GT(kept.Pages.Count(), 0) << "the pages after the store was full";
+  // Blocks of an item each, and one block of all items in segments of two lines, of which the
+  // store takes the first few dozen.
+  for (const bool oneBlock : {false, true}) {
+    TPrnTable memory(nullptr);
+    memory.LayOutOnce = true;
+    BuildLongReport(memory, 60, oneBlock);
+    const std::string expected = KeptRecord(memory, 1, false);
+    struct TCase {
+      int64_t BlockRoom, PageRoom;
+    };
+    for (const TCase c : {TCase{0, 0}, TCase{20000, INT64_MAX}, TCase{INT64_MAX, 30000}, TCase{20000, 30000}}) {
+      SCOPED_TRACE(testing::Message() << "one block " << oneBlock << ", room " << c.BlockRoom << " / " << c.PageRoom);
+      TPrnTable kept(nullptr);
+      auto blocks = std::make_shared<TFileStore>(c.BlockRoom), pages = std::make_shared<TFileStore>(c.PageRoom);
+      kept.KeepInStores(blocks, pages);
+      if (oneBlock) kept.SegmentRows = 2;
+      BuildLongReport(kept, 60, oneBlock);
+      if (oneBlock && c.BlockRoom == 20000) {
+        EXPECT_GT(blocks->Puts, 10);
+        EXPECT_LT(blocks->Puts, 100) << "the segments after the store was full stay in memory";
+      }
+      EXPECT_EQ(KeptRecord(kept, 1, false), expected);
+      EXPECT_EQ(kept.Pages.StoredCount(), pages->Puts);
+      if (c.PageRoom > 0 && c.PageRoom < INT64_MAX) {
+        EXPECT_GT(kept.Pages.Count(), 0) << "the pages after the store was full";
+      }
     }
   }
   {
@@ -963,30 +1012,41 @@ TEST(PrnTableTest, AKeptTableWhoseStoreFailsStaysInMemoryOrFailsWithTheReason) {
 }
 
 // What a kept table holds while it is filled and laid out: stand-ins of its blocks, the block
-// and the page at hand, not its rows.
+// (or the segments of a long block) and the page at hand, not its rows.
 TEST(PrnTableTest, AKeptTableHoldsNoneOfItsRowsAtOnce) {
 #ifdef LUMTREX_SANITIZER_HEAP
   GTEST_SKIP() << "the sanitizer's allocator counts what it keeps aside";
 #endif
   constexpr int kItems = 3000;
   struct TReading {
-    size_t Filled, LaidOut;
+    size_t Filled, LaidOut, Laying;  // Laying: the most while pages were laid out
   };
-  auto measure = [](bool stores) {
-    const size_t before = testing_support::HeapInUse();
-    TPrnTable t(nullptr);
-    if (stores) t.KeepInStores(std::make_shared<TFileStore>(), std::make_shared<TFileStore>());
-    else t.LayOutOnce = true;
-    BuildLongReport(t, kItems);
-    TReading r{};
-    r.Filled = testing_support::HeapInUse() - before;
-    t.GetPages(0, 110, false);
-    r.LaidOut = testing_support::HeapInUse() - before;
-    return r;
-  };
-  const TReading memory = measure(false), kept = measure(true);
-  std::cout << "filled: " << memory.Filled << " bytes in memory, " << kept.Filled << " kept; laid out: "
-            << memory.LaidOut << " / " << kept.LaidOut << "\n";
-  EXPECT_LT(kept.Filled, memory.Filled / 8);
-  EXPECT_LT(kept.LaidOut, memory.LaidOut / 8);
+  // A block of thousands of items (the bill list of a large unit project) too: stored in
+  // segments of 500 lines, of which a page's and one or two are in memory at once.
+  for (const bool oneBlock : {false, true}) {
+    SCOPED_TRACE(oneBlock ? "one block" : "a block for each item");
+    auto measure = [oneBlock](bool stores) {
+      const size_t before = testing_support::HeapInUse();
+      TPrnTable t(nullptr);
+      auto pages = std::make_shared<TFileStore>();
+      if (stores) t.KeepInStores(std::make_shared<TFileStore>(), pages);
+      else t.LayOutOnce = true;
+      t.SegmentRows = 500;
+      BuildLongReport(t, kItems, oneBlock);
+      TReading r{};
+      r.Filled = testing_support::HeapInUse() - before;
+      pages->WatchHeap = true;
+      t.GetPages(0, 110, false);
+      r.LaidOut = testing_support::HeapInUse() - before;
+      r.Laying = std::max(pages->PeakHeap, before) - before;
+      return r;
+    };
+    const TReading memory = measure(false), kept = measure(true);
+    std::cout << "filled: " << memory.Filled << " bytes in memory, " << kept.Filled << " kept; laid out: "
+              << memory.LaidOut << " / " << kept.LaidOut << ", at most " << kept.Laying << " while laid out\n";
+    EXPECT_LT(kept.Filled, memory.Filled / 8);
+    EXPECT_LT(kept.LaidOut, memory.LaidOut / 8);
+    EXPECT_GT(kept.Laying, 0u);
+    EXPECT_LT(kept.Laying, memory.Filled / 8);
+  }
 }
