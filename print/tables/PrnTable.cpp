@@ -359,17 +359,21 @@ int32_t TPrnTable::AddValuesRow(TPrnPage& page, const std::vector<std::string>& 
     page.MergerCells(row, 1, row, n, ftMid, ftCenter, false);
     return row;
   }
+  // Value k (from 1); missing ones are empty (a filler row has none).
+  auto valueAt = [&values](int32_t k) -> std::string_view {
+    return k <= static_cast<int32_t>(values.size()) ? std::string_view(values[static_cast<size_t>(k - 1)]) : std::string_view();
+  };
   for (int32_t k = 1; k < n;) {
-    const std::string& v = values[static_cast<size_t>(k - 1)];
+    const std::string_view v = valueAt(k);
     int32_t count = 0;
     if (v.starts_with('@'))
-      while (k + count < n && IsMergeMarker(values[static_cast<size_t>(k + count)])) ++count;
+      while (k + count < n && IsMergeMarker(valueAt(k + count + 1))) ++count;
     if (count == 0) {
       ++k;
       continue;
     }
     r.Cell(k)->Value = v.substr(1);
-    page.MergerCells(row, k, row, k + count, MarkerAlign(values[static_cast<size_t>(k + count - 1)]), ftCenter, false);
+    page.MergerCells(row, k, row, k + count, MarkerAlign(valueAt(k + count)), ftCenter, false);
     k += count + 1;
   }
   return row;
