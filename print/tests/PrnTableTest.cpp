@@ -913,50 +913,50 @@ TEST(PrnTableTest, AKeptTableInStoresWritesTheRecordOfOneInMemory) {
                              TShape{true, 4, false}, TShape{false, 0, false}, TShape{false, 1, false}})
     for (int type = 0; type < 8; ++type)
       for (bool bgmy : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "one block " << shape.OneBlock << ", segments of " << shape.SegmentRows
-                                      << ", running total " << shape.RunningTotal << ", BottomType " << type
-                                      << ", filler rows " << bgmy);
-      // With page totals only, 161 items end on a page whose last rows give way to the grand total.
-      const int items = shape.RunningTotal ? 160 : 161;
-      TPrnTable memory(nullptr);
-      memory.LayOutOnce = true;
-      BuildLongReport(memory, items, shape.OneBlock, shape.RunningTotal);
-      int32_t pages = 0;
-      const std::string expected = KeptRecord(memory, type, bgmy, &pages);
-      EXPECT_GT(pages, 100);
-      TPrnTable kept(nullptr);
-      auto blocks = std::make_shared<TFileStore>(), laidOut = std::make_shared<TFileStore>();
-      kept.KeepInStores(blocks, laidOut);
-      kept.SegmentRows = shape.SegmentRows;
-      BuildLongReport(kept, items, shape.OneBlock, shape.RunningTotal);
-      // 160 items of eight lines: one segment for every SegmentRows lines, more where a split row
-      // runs past them.
-      if (shape.SegmentRows > 0 && shape.SegmentRows < 100) {
-        EXPECT_GE(blocks->Puts, 160 * 8 / shape.SegmentRows * 2 / 3);
-      } else if (shape.OneBlock) {
-        EXPECT_EQ(blocks->Puts, 1) << "the bottom block: the body block, the last, is in memory";
-      } else {
-        EXPECT_GT(blocks->Puts, 160);
-        EXPECT_LT(blocks->Puts, 400);
+        SCOPED_TRACE(testing::Message() << "one block " << shape.OneBlock << ", segments of " << shape.SegmentRows
+                                        << ", running total " << shape.RunningTotal << ", BottomType " << type
+                                        << ", filler rows " << bgmy);
+        // With page totals only, 161 items end on a page whose last rows give way to the grand total.
+        const int items = shape.RunningTotal ? 160 : 161;
+        TPrnTable memory(nullptr);
+        memory.LayOutOnce = true;
+        BuildLongReport(memory, items, shape.OneBlock, shape.RunningTotal);
+        int32_t pages = 0;
+        const std::string expected = KeptRecord(memory, type, bgmy, &pages);
+        EXPECT_GT(pages, 100);
+        TPrnTable kept(nullptr);
+        auto blocks = std::make_shared<TFileStore>(), laidOut = std::make_shared<TFileStore>();
+        kept.KeepInStores(blocks, laidOut);
+        kept.SegmentRows = shape.SegmentRows;
+        BuildLongReport(kept, items, shape.OneBlock, shape.RunningTotal);
+        // 160 items of eight lines: one segment for every SegmentRows lines, more where a split row
+        // runs past them.
+        if (shape.SegmentRows > 0 && shape.SegmentRows < 100) {
+          EXPECT_GE(blocks->Puts, 160 * 8 / shape.SegmentRows * 2 / 3);
+        } else if (shape.OneBlock) {
+          EXPECT_EQ(blocks->Puts, 1) << "the bottom block: the body block, the last, is in memory";
+        } else {
+          EXPECT_GT(blocks->Puts, 160);
+          EXPECT_LT(blocks->Puts, 400);
+        }
+        int32_t keptPages = 0;
+        EXPECT_EQ(KeptRecord(kept, type, bgmy, &keptPages), expected);
+        EXPECT_EQ(keptPages, pages);
+        EXPECT_EQ(laidOut->Puts, pages);
+        EXPECT_EQ(kept.Pages.Count(), 0) << "every page waits in its store";
+        if (type == 1 && !bgmy) {
+          // A copy of the table shares the stored pages.
+          TPrnTable copyOfMemory(nullptr), copyOfKept(nullptr);
+          copyOfMemory.AssignFrom(&memory);
+          copyOfKept.AssignFrom(&kept);
+          EXPECT_EQ(StreamBytes(copyOfKept), StreamBytes(copyOfMemory));
+        }
+        // The record reads back with its pages.
+        TBytesStream in(expected);
+        TPrnTable back(nullptr);
+        back.LoadFromStream(in);
+        EXPECT_EQ(back.Pages.Count(), pages);
       }
-      int32_t keptPages = 0;
-      EXPECT_EQ(KeptRecord(kept, type, bgmy, &keptPages), expected);
-      EXPECT_EQ(keptPages, pages);
-      EXPECT_EQ(laidOut->Puts, pages);
-      EXPECT_EQ(kept.Pages.Count(), 0) << "every page waits in its store";
-      if (type == 1 && !bgmy) {
-        // A copy of the table shares the stored pages.
-        TPrnTable copyOfMemory(nullptr), copyOfKept(nullptr);
-        copyOfMemory.AssignFrom(&memory);
-        copyOfKept.AssignFrom(&kept);
-        EXPECT_EQ(StreamBytes(copyOfKept), StreamBytes(copyOfMemory));
-      }
-      // The record reads back with its pages.
-      TBytesStream in(expected);
-      TPrnTable back(nullptr);
-      back.LoadFromStream(in);
-      EXPECT_EQ(back.Pages.Count(), pages);
-    }
 }
 
 // Where a store cannot take a block or a page (a full disk), it and the ones after it stay in
