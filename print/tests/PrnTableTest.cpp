@@ -856,11 +856,15 @@ private:
 void BuildLongReport(TPrnTable& t, int items, bool oneBlock = false, bool runningTotal = true) {
   StartReport(t, "综合单价分析表", "某市第一中学教学楼及附属工程");
   if (!runningTotal) Call(t, "SETSUBTOTAL", {false});
-  auto addLine = [&t](const std::string& text, int32_t flags) {
+  int i = 1;
+  // The lines of every other item are measured as they are added (MeasureLines), the others
+  // when their block or segment ends.
+  auto addLine = [&t, &i](const std::string& text, int32_t flags) {
     t.AddLine(text, flags);
+    if (i % 2 == 1) t.MeasureLines(t.CurPage->RowCount());
     t.SegmentMayEnd();
   };
-  for (int i = 1; i <= items; ++i) {
+  for (; i <= items; ++i) {
     const std::string n = std::to_string(i);
     if (i % 10 == 1 && !oneBlock) {
       t.SetCurrentPage(prtHead);
