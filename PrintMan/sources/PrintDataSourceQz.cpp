@@ -213,7 +213,6 @@ void TPrintDataSource_QZ::HookVars(std::string_view name, std::span<const Varian
 
 // -- Building -------------------------------------------------------------------------------------
 
-
 std::shared_ptr<platform::XmlDocument> TPrintDataSource_QZ::BuildQdPrintData(TGcsjFrame& frame) {
   TPntQdTable model;
   BeginQdWalk(frame, model);

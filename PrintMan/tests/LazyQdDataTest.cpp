@@ -26,11 +26,9 @@
 #include "PrintMan/sources/PrintDataSourceQz.h"
 #include "PrintMan/tests/QdSourceFixture.h"
 #include "ReportTestSupport.h"
-#include "base/core/settings/SysDir.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/model/DataPage.h"
 #include "platform/Exception.h"
-#include "platform/text/CodePage.h"
 #include "print/devices/PrintEnvStores.h"
 #include "print/tables/PrnTable.h"
 #include "testsupport/ExceptionText.h"
@@ -233,16 +231,7 @@ TEST(LazyQdData, EmptyAndOneRowBillsGiveTheSameItems) {
 
 // The hooks of a data-source library in the system folder: first and last items, item
 // variables and caption lists, as the whole data has them.
-class LazyQdDataHooks : public ::testing::Test {
-protected:
-  void SetUp() override { SysDir().SetSystem(Dir.Path() + "/"); }
-  void TearDown() override { SysDir().SetSystem(FOldSystem); }
-  void WriteLibrary(const std::string& source) {
-    testing_support::WriteTextFile(Dir / "PrintSource.mas", platform::Utf8ToCp936(source));
-  }
-  testing_support::TempFolder Dir;
-  std::string FOldSystem = SysDir().System();
-};
+class LazyQdDataHooks : public qd_fixture::TQdLibraryTest {};
 
 TEST_F(LazyQdDataHooks, FirstAndLastItemsAndItemVariablesAreTheWholeDocuments) {
   WriteLibrary(
