@@ -312,8 +312,8 @@ TEST(LazyQdData, ShippedReportsLaidOutItemByItemWriteTheWholeDatasRecord) {
 }
 
 // A template that reaches the item list other than by walking it once as a child list gets
-// the whole list (and the whole data's pages): a second walk of the list from the table, a field
-// of the table reading an item. A second layout over data already walked item by item is refused.
+// the whole list (and the whole data's pages): a second walk of the list from the table, a column
+// range over the items, a field of the table reading an item. A second layout over data already walked item by item is refused.
 TEST(LazyQdData, TemplatesThatReachTheListOtherwiseGetTheWholeList) {
   testing_support::TempUserFolders folders;
   qd_fixture::TQdDocument d;
@@ -338,6 +338,13 @@ TEST(LazyQdData, TemplatesThatReachTheListOtherwiseGetTheWholeList) {
          t.RowRpt(rows + 1)->AssignFrom(t.RowRpt(listRow - 1));
          t.RowRpt(rows + 2)->AssignFrom(t.RowRpt(listRow));
          t.RowRpt(rows + 3)->AssignFrom(t.RowRpt(listRow + 2));
+       }},
+      {"a column range over the items",
+       [&](TUserDefReportBase& t) {
+         auto range = std::make_unique<TCellRangeRpt>();
+         range->Top = range->Bottom = 1, range->Left = 1, range->Right = 3;
+         range->DataSource = "VqDataPacket.XMList.TPntXmItem";
+         t.RangeDefs_().AddItem(std::move(range));
        }},
       {"a field of the table reading the first item",
        [&](TUserDefReportBase& t) {
