@@ -259,7 +259,8 @@ public:
     if (!PlainFields(T.DataSource(), name)) return false;
     const int32_t rows = T.GetRowCount();
     for (int32_t row = 1; row <= rows; ++row)
-      if (const TCellRowRpt* r = T.RowRpt(row); r && !r->DataSource.empty() && !IsPlainPath(r->DataSource)) return false;
+      if (const TCellRowRpt* r = T.RowRpt(row); r && !r->DataSource.empty() && !IsPlainPath(r->DataSource))
+        return false;
     // The rows of the root as WalkNode takes them.
     int32_t walks = 0;
     for (int32_t row = 1; row <= rows;) {

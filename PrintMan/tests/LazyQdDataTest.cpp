@@ -88,7 +88,8 @@ void FillLarge(qd_fixture::TQdDocument& d, int items) {
       if (i % 30 == 1) qd_fixture::TQdDocument::Row(j, 5, 3, "AA9" + n, "分部后的定额", "1", "10");
     }
     TQdbRec& q = qd_fixture::TQdDocument::Row(j, 3, 2, "0101010" + n, "挖一般土方 三类土 深2m内 弃土运距5km 第" + n + "项",
-                                              std::to_string(i % 13 + 1), i % 9 == 0 ? "0" : std::to_string(i * 7) + ".5");
+                                              std::to_string(i % 13 + 1),
+                                              i % 9 == 0 ? "0" : std::to_string(i * 7) + ".5");
     q.Xh = n, q.Dw = "m3", q.Zhdj = std::to_string(i % 50) + ".25", q.Clf = "60", q.Rgf = "1.2", q.IsZy = i % 2 == 0;
     q.Xmtz = "1.土壤类别：三类土\n2.挖土深度：2m内", q.Gznr = "1.排地表水\n2.土方开挖\n3.围护(挡土板)及拆除";
     for (int k = 1; k <= 2; ++k) {
@@ -313,7 +314,8 @@ TEST(LazyQdData, ShippedReportsLaidOutItemByItemWriteTheWholeDatasRecord) {
 
 // A template that reaches the item list other than by walking it once as a child list gets
 // the whole list (and the whole data's pages): a second walk of the list from the table, a column
-// range over the items, a field of the table reading an item. A second layout over data already walked item by item is refused.
+// range over the items, a field of the table reading an item. A second layout over data already
+// walked item by item is refused.
 TEST(LazyQdData, TemplatesThatReachTheListOtherwiseGetTheWholeList) {
   testing_support::TempUserFolders folders;
   qd_fixture::TQdDocument d;
