@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "PrintMan/batch/TableSpool.h"
+#include "PrintMan/reports/LazyDataList.h"
 #include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "PrintMan/sources/PrintDataSource.h"
@@ -168,6 +169,10 @@ TOwnedPtr<TPrintTableBase> TBatchRunner::CreateReportTable(IPrint* print, const 
     return table;
   }
   TPrintDataNode node;
+  // A caller that keeps no data after the layout gets data whose items are made as the layout
+  // walks them, never the whole report's data at once.
+  std::optional<printman::TLazyDataScope> lazy;
+  if (!dataNode) lazy.emplace();
   TOwnedPtr<printman::TUserDefPrintTable> table = print->CreateDsgReportTable(row->FileNameEx, node, row->Doc, pageAll);
   if (!table) return NoOwned<TPrintTableBase>();
   if (dataNode) *dataNode = node;

@@ -20,6 +20,7 @@ class TDoc;
 class TPrintTableBase;
 namespace printman {
 class TUserDefPrintTable;
+class TLazyDataList;
 }
 using printman::TUserDefPrintTable;
 class TPrnPageAllRec;
@@ -29,6 +30,9 @@ class TPrnPageAllRec;
 struct TPrintDataNode {
   std::shared_ptr<platform::XmlDocument> Document;
   platform::XmlNode Node;
+  // The list of the data whose items are made as the layout walks them (LazyDataList.h); none
+  // when the document is whole.
+  std::shared_ptr<printman::TLazyDataList> Lazy;
   explicit operator bool() const noexcept { return bool(Node); }
 };
 

@@ -1,5 +1,6 @@
 // The layout steps of user-defined report templates that prepare the page model.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "PrintMan/reports/CellFormat.h"
+#include "PrintMan/reports/LazyDataList.h"
 #include "PrintMan/reports/PageExpress.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "base/core/text/TextHelpers.h"
@@ -199,16 +201,26 @@ public:
         if (parent) {
           lastChildDef = r->DefNode;
           int32_t count = 0;
-          for (auto child = parent.FirstChild(); child; child = child.NextSibling()) {
+          // The items of a lazy list are made as the walk reaches them and go once walked.
+          const bool lazy = Lazy && parent == Lazy->List();
+          for (auto child = lazy ? Lazy->First() : parent.FirstChild(); child;) {
             ++count;
-            if (!child.IsElement()) continue;
-            // The child's path: the node's, the list's, then the child's place among all children.
-            char digits[16];
-            const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-            std::string path;
-            path.reserve(nodePath.size() + list.Step.size() + static_cast<size_t>(end - digits) + 2);
-            path.append(nodePath).append(list.Step).append(digits, end).append("]/");
-            WalkNode(child, lastChildDef, row, std::move(path), level + 1);
+            if (child.IsElement()) {
+              // The child's path: the node's, the list's, then the child's place among all children.
+              char digits[16];
+              const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+              std::string path;
+              path.reserve(nodePath.size() + list.Step.size() + static_cast<size_t>(end - digits) + 2);
+              path.append(nodePath).append(list.Step).append(digits, end).append("]/");
+              WalkNode(child, lastChildDef, row, std::move(path), level + 1);
+            }
+            if (!lazy) {
+              child = child.NextSibling();
+              continue;
+            }
+            const platform::XmlNode next = Lazy->Next(child);
+            Lazy->Release(child);
+            child = next;
           }
         }
         ++row;
@@ -236,6 +248,82 @@ public:
     const platform::XmlXPath* Parent = nullptr;  // none: the list has no parent path
     std::string Step;                            // "Subs/Sub["
   };
+
+  // Whether the walk from the root reaches `list` (a child of the root) once, as the child list
+  // of one template row, and nothing else of it reads the list: no column ranges, every data
+  // source and field a plain dotted name below its node, no field of the root's inside the list.
+  bool ReachesListOnce(platform::XmlNode list) {
+    const std::string_view name = list.Name();
+    for (TCellRangeRpt* range : RowRanges)
+      if (range) return false;
+    if (!PlainFields(T.DataSource(), name)) return false;
+    const int32_t rows = T.GetRowCount();
+    for (int32_t row = 1; row <= rows; ++row)
+      if (const TCellRowRpt* r = T.RowRpt(row); r && !r->DataSource.empty() && !IsPlainPath(r->DataSource))
+        return false;
+    // The rows of the root as WalkNode takes them.
+    int32_t walks = 0;
+    for (int32_t row = 1; row <= rows;) {
+      TCellRowRpt* r = T.RowRpt(row);
+      const auto total = [](const TCellRowRpt* s) { return s->PageType == tptTotal || s->PageType == tptSubTotal; };
+      if (total(r)) {
+        ++row;
+        continue;
+      }
+      if (r->Level < 0 || (r->Level == 0 && r->DefNode != &T.DataSource())) break;
+      if (r->Level != 1) {
+        ++row;
+        continue;
+      }
+      const std::string_view source = r->DataSource;
+      const std::string_view parentPath = source.substr(0, std::min(source.rfind('.'), source.size()));
+      if (parentPath.substr(0, parentPath.find('.')) == name) {
+        if (parentPath != name) return false;
+        const TListRow& l = ListRowOf(row, *r);
+        if (!l.Parent || l.Parent->SelectFirst(Root).Node != list) return false;
+        ++walks;
+      }
+      TNodeValueItem* childDef = r->DefNode;
+      ++row;
+      while (row <= rows) {
+        const TCellRowRpt* s = T.RowRpt(row);
+        if (total(s) || s->Level <= 0 || (s->Level == 1 && s->DefNode != childDef)) break;
+        ++row;
+      }
+    }
+    return walks == 1;
+  }
+
+  // A name of dotted parts, each of letters, digits, "_" and "-" (the last may start with
+  // "@"): it selects below its node only, no item by position.
+  static bool IsPlainPath(std::string_view path) {
+    size_t start = 0;
+    for (;;) {
+      const size_t dot = std::min(path.find('.', start), path.size());
+      std::string_view part = path.substr(start, dot - start);
+      if (dot == path.size() && !part.empty() && part.front() == '@') part.remove_prefix(1);
+      if (part.empty()) return false;
+      for (const char c : part) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!(u >= 0x80 || std::isalnum(u) || c == '_' || c == '-')) return false;
+      }
+      if (dot == path.size()) return true;
+      start = dot + 1;
+    }
+  }
+
+  // Every field of the definition and of its lists a plain name; none of the root's (`list`
+  // named) inside the list.
+  static bool PlainFields(const TNodeValueItem& def, std::string_view list) {
+    for (int32_t i = 0; i < def.ChildAttribs.Count(); ++i) {
+      const std::string_view field = def.ChildAttribs.Node(i)->Name;
+      if (!IsPlainPath(field)) return false;
+      if (!list.empty() && platform::SameTextAscii(field.substr(0, field.find('.')), list)) return false;
+    }
+    for (int32_t i = 0; i < def.ChildListAttribs.Count(); ++i)
+      if (!PlainFields(*def.ChildListAttribs.Node(i), {})) return false;
+    return true;
+  }
 
   const TListRow& ListRowOf(int32_t row, const TCellRowRpt& r) {
     TListRow& list = ListRows[static_cast<size_t>(row)];
@@ -549,6 +637,8 @@ public:
 
   TUserDefReportBase& T;
   platform::XmlNode Root;
+  // The lazy list the walk takes item by item; none when the data is whole.
+  TLazyDataList* Lazy = nullptr;
   TPrnTable& Pages;
   bool AutoSplit;
   TNodeStack Stack;
@@ -583,7 +673,17 @@ void TUserDefReportBase::CreatePages(platform::XmlNode root, TPrnTable& pages, b
   if (BaseFontSize == 0) BaseFontSize = kBaseFontSize;
   InitialLevel();
   TLayoutRun run(*this, root, pages, autoSplitLine);
+  // A lazy list is walked item by item only where that gives what the whole list gives; else it
+  // is made whole first. Whatever the walk did not reach is made all the same, so that every
+  // item is made as the whole data makes it (and what making one raises is raised).
+  TLazyDataList* lazy = TLazyDataScope::ListUnder(root);
+  if (lazy && lazy->Released()) throw Exception(std::string(kLazyDataWalked));
+  if (lazy && !lazy->Ended()) {
+    if (run.ReachesListOnce(lazy->List())) run.Lazy = lazy;
+    else lazy->Complete();
+  }
   run.WalkNode(root, &FDataSource, 1, TSharedText(), 0);
+  if (run.Lazy) run.Lazy->Complete();
   pages.EndPrint();
   TPrnPage* firsts[10] = {};
   for (int32_t type : {tptSubTotal, tptTotal, tptBottom, tptFullPage})

@@ -70,6 +70,12 @@ public:
   T* Last() const { return FItems.empty() ? nullptr : FItems.back().get(); }
   // Removes and frees item i.
   void Delete(int32_t i) { FItems.erase(FItems.begin() + i); }
+  // Removes the first item and hands it over.
+  std::unique_ptr<T> TakeFirst() {
+    std::unique_ptr<T> item = std::move(FItems.front());
+    FItems.erase(FItems.begin());
+    return item;
+  }
   void Clear() noexcept { FItems.clear(); }
   void Swap(TPntList& other) noexcept { FItems.swap(other.FItems); }
   auto begin() const noexcept { return FItems.begin(); }

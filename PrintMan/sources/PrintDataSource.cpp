@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "PrintMan/reports/LazyDataList.h"
 #include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "base/core/records/DataPacket.h"
@@ -120,13 +121,16 @@ const TPrintDataSourceClass TPrintDataSourceBase::Class{"TPrintDataSourceBase",
 
 BPrintDataSourceClass::Type BPrintDataSourceClass::Default() { return &TPrintDataSourceBase::Class; }
 
-std::string TPrintData::XmlText() const { return Document ? TDataPacket::XmlTextOf(*Document) : Text; }
+std::string TPrintData::XmlText() const {
+  if (Lazy) Lazy->Complete();
+  return Document ? TDataPacket::XmlTextOf(*Document) : Text;
+}
 
 TPrintDataNode TPrintData::DataNode() const {
   if (!Document) return PrintDataNodeOfText(Text);
   TPrintDataNode node;
   node.Node = TUserDefReportBase::GetRootNode(*Document);
-  if (node.Node) node.Document = Document;
+  if (node.Node) node.Document = Document, node.Lazy = Lazy;
   return node;
 }
 

@@ -32,7 +32,11 @@ class TUserDefReportBase;
 struct TPrintData {
   std::shared_ptr<platform::XmlDocument> Document;
   std::string Text;
-  // The XML text: the script's text, or the document's with the gb2312 declaration.
+  // The list of the document whose items are still to be made (LazyDataList.h); none when
+  // the document is whole.
+  std::shared_ptr<TLazyDataList> Lazy;
+  // The XML text: the script's text, or the document's with the gb2312 declaration (the
+  // lazy list made whole first).
   std::string XmlText() const;
   // The "VqDataPacket" root with its document; empty when a text does not parse or has no
   // such root.

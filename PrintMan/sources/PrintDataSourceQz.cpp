@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
+#include "PrintMan/reports/LazyDataList.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/services/LogServer.h"
@@ -14,6 +16,7 @@
 #include "host/ObjDebugMacro.h"
 #include "macro/lang/Macro.h"
 #include "macro/lang/SharedEvaluator.h"
+#include "platform/Exception.h"
 #include "platform/xml/XmlDom.h"
 
 namespace printman {
@@ -81,17 +84,38 @@ void RemoveZeroFees(TPntList<TPntFjfybItem>& list) {
 
 }  // namespace
 
+// Where the walk over the item tables is.
+struct TPrintDataSource_QZ::TQdWalk {
+  std::vector<TGcsjFrame*> Frames;   // the item tables to walk, in order
+  size_t Table = 0;                  // the one being walked
+  int32_t Row = -1;                  // its next row; -1 before it is begun
+  int32_t Count = 0;                 // its rows
+  bool Subtotals = false;            // division subtotals are made
+  int32_t QdCounter = 0, DeCounter = 0, DivisionQd = 0, DeNumber = 0;
+  TPntQdItem* Current = nullptr;     // the BOQ item the quota rows after it join
+  TPntXmItem* CurrentXm = nullptr;   // the data item that holds it
+  bool Ended = false;                // the rows, the empty and the last items are made
+  bool AnyItem = false;              // some data item was taken out of the model
+  std::vector<double> LabourPrices;  // the unit's labour-day prices (the analysis)
+};
+
 const TPrintDataSourceClass TPrintDataSource_QZ::Class{"TPrintDataSource_QZ", &TPrintDataSource_QZ::CreatePrintData};
 
 TPrintDataSource_QZ::TPrintDataSource_QZ(const TPrintEnv& env) : TPrintDataSourceBase(env) {}
-TPrintDataSource_QZ::~TPrintDataSource_QZ() = default;
+// A walk left before its end (a layout that failed) lets the material lists go all the same.
+TPrintDataSource_QZ::~TPrintDataSource_QZ() {
+  if (FWalk && !FWalk->Ended)
+    for (TGcsjFrame* frame : FWalk->Frames) frame->QdmxTable()->ReleaseClData();
+}
 
 // The first way (the report's own "GetPrintData") needs a table and at least two macro lines;
 // once the function exists the way is taken, whether or not the call succeeds. The second way
 // (SysSource) applies to project-data frames only and never falls through to the third.
 TPrintData TPrintDataSource_QZ::CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report,
                                                 const TPrintEnv& env) {
-  TPrintDataSource_QZ source(env);
+  // A lazy list takes the source over, its engine as the ways before left it.
+  auto owned = std::make_unique<TPrintDataSource_QZ>(env);
+  TPrintDataSource_QZ& source = *owned;
   TObjDebugMacro& host = source.PrintSourceMac();
   TPrintData data;
   if (tbl && report.MacroList().size() >= 2) {
@@ -107,6 +131,13 @@ TPrintData TPrintDataSource_QZ::CreatePrintData(TBaseTable* tbl, const TUserDefR
     auto* frame = ObjectAs<TGcsjFrame>(tbl);
     if (!frame) return data;
     source.ReadReportOptions(report);
+    // Made item by item where the caller keeps no data after the layout; the developer dump
+    // needs the whole model.
+    if (TLazyDataScope* scope = TLazyDataScope::Current(); scope && !env.Settings.Develope) {
+      data = LazyQdPrintData(std::move(owned), *frame);
+      scope->Add(data.Lazy);
+      return data;
+    }
     data.Document = source.BuildQdPrintData(*frame);
     return data;
   }
@@ -183,19 +214,29 @@ void TPrintDataSource_QZ::HookVars(std::string_view name, std::span<const Varian
 // -- Building -------------------------------------------------------------------------------------
 
 std::shared_ptr<platform::XmlDocument> TPrintDataSource_QZ::BuildQdPrintData(TGcsjFrame& frame) {
+  TPntQdTable model;
+  BeginQdWalk(frame, model);
+  TPntList<TPntXmItem> items;
+  while (std::unique_ptr<TPntXmItem> item = NextQdItem(model)) items.Add(std::move(item));
+  model.XmList.Swap(items);
+  if (PrintEnv().Settings.Develope) DumpModel(model);
+  return std::make_shared<platform::XmlDocument>(model.GetXMLDocument());
+}
+
+void TPrintDataSource_QZ::BeginQdWalk(TGcsjFrame& frame, TPntQdTable& model) {
   FFrame = &frame;
   FTableName = frame.TableName;
   FOpenSubtotals.clear();
+  FWalk = std::make_unique<TQdWalk>();
+  TQdWalk& w = *FWalk;
   TDoc* doc = frame.ParentDoc();
   PrintSourceMac().SetObject(doc);
   FProvisionalShares = doc ? bid_provisional::ProvisionalShares(*doc) : std::map<const TQdbRec*, int64_t>{};
 
-  TPntQdTable model;
   model.Alias = kModelAlias;
   model.AtrAlias = LoadAliasLists(akTable);
   model.IsFxTab = IsFxb;
   HookVars("SetTitleSource", {}, model.VarList);
-  int32_t qdCounter = 0, deCounter = 0;
   const std::string first = CallHook(
       "SetFirstXmSource", std::array{Variant("FirstXmList"), Variant("TPntFirstXmItem"), Variant("首项")});
   if (!first.empty()) LoadFirstItems(first, model);
@@ -204,33 +245,105 @@ std::shared_ptr<platform::XmlDocument> TPrintDataSource_QZ::BuildQdPrintData(TGc
   if (FOptions.Qdnr == kBothTables) tables = {kJjbTable, kCsbTable};
   else if (FOptions.Qdnr == kCsbOnly) tables = {kCsbTable};
   else tables = {kJjbTable};
-  std::vector<TGcsjFrame*> walked;
   for (std::string_view name : tables) {
     auto* itemFrame = ObjectAs<TGcsjFrame>(doc ? doc->TableByNameEx(name) : nullptr);
     if (!itemFrame) {
       TLogUtils::Warn("", kSourceLogAction, "文档没有清单项目表 " + std::string(name) + "，跳过");
       continue;
     }
-    FFrame = itemFrame;
-    FTableName = itemFrame->TableName;
-    itemFrame->QdmxTable()->ReFormClData();
-    walked.push_back(itemFrame);
-    WalkQdmxTable(model, qdCounter, deCounter);
+    w.Frames.push_back(itemFrame);
   }
-  if (model.XmList.Empty()) AddQdItem(-1, nullptr, *AddXmItem(model));
+  w.Subtotals = !IsFxb && FOptions.IncFb && FOptions.IncFbxj && !FOptions.OnlyZyqd;
+  // The labour-day prices are read through the last item table's calculator, the frame the
+  // walk ends on.
+  if (IsFxb) {
+    TGcsjFrame* walking = std::exchange(FFrame, w.Frames.empty() ? &frame : w.Frames.back());
+    w.LabourPrices = UnitLabourPrices();
+    FFrame = walking;
+  }
+}
 
+std::unique_ptr<TPntXmItem> TPrintDataSource_QZ::NextQdItem(TPntQdTable& model, bool walk) {
+  if (!FWalk) return nullptr;
+  TQdWalk& w = *FWalk;
+  for (;;) {
+    if (!model.XmList.Empty() && model.XmList.Item(0) != w.CurrentXm) {
+      std::unique_ptr<TPntXmItem> item = model.XmList.TakeFirst();
+      w.AnyItem = true;
+      FinishItem(*item);
+      return item;
+    }
+    if (w.Ended || !walk) return nullptr;
+    if (!WalkRow(model)) EndQdWalk(model);
+  }
+}
+
+void TPrintDataSource_QZ::FinishItem(TPntXmItem& xm) {
+  if (IsFxb) AddAnalysisFigures(xm, FWalk->LabourPrices);
+  if (FOptions.OnlyNoZeroFjfy) RemoveZeroFeeRows(xm);
+}
+
+void TPrintDataSource_QZ::EndQdWalk(TPntQdTable& model) {
+  TQdWalk& w = *FWalk;
+  w.Current = nullptr, w.CurrentXm = nullptr;
+  if (!w.AnyItem && model.XmList.Empty()) AddQdItem(-1, nullptr, *AddXmItem(model));
   const std::string last = CallHook(
       "SetLastXmSource", std::array{Variant("LastXmList"), Variant("TPntLastXmItem"), Variant("尾项")});
   if (!last.empty()) LoadLastItems(last, model);
-  if (IsFxb) AddAnalysisFigures(model, UnitLabourPrices());
-  if (FOptions.OnlyNoZeroFjfy) RemoveZeroFeeRows(model);
-  if (PrintEnv().Settings.Develope) DumpModel(model);
+  w.Ended = true;
   // The material lists were built for this data alone: a batch of many projects keeps none of
   // them past the project it is printing.
-  for (TGcsjFrame* frame : walked) frame->QdmxTable()->ReleaseClData();
-  auto document = std::make_shared<platform::XmlDocument>(model.GetXMLDocument());
+  for (TGcsjFrame* frame : w.Frames) frame->QdmxTable()->ReleaseClData();
   PrintSourceMac().Macro()->ClearLib();
-  return document;
+}
+
+namespace {
+
+// The items of the built-in source's data made one at a time.
+class TQdLazyItems final : public TLazyDataList {
+public:
+  TQdLazyItems(std::unique_ptr<TPrintDataSource_QZ> source, std::shared_ptr<platform::XmlDocument> document,
+               std::unique_ptr<TPntQdTable> model, platform::XmlNode list)
+      : FSource(std::move(source)), FDocument(std::move(document)), FModel(std::move(model)) {
+    SetList(list);
+  }
+
+protected:
+  bool AppendNext() override {
+    std::unique_ptr<TPntXmItem> item = FSource->NextQdItem(*FModel);
+    if (!item) return false;
+    item->XMLEnCode(List().AppendElement(item->ClassName()));
+    return true;
+  }
+
+private:
+  std::unique_ptr<TPrintDataSource_QZ> FSource;
+  std::shared_ptr<platform::XmlDocument> FDocument;
+  std::unique_ptr<TPntQdTable> FModel;  // the table's fields and the items made but not yet finished
+};
+
+}  // namespace
+
+TPrintData TPrintDataSource_QZ::LazyQdPrintData(std::unique_ptr<TPrintDataSource_QZ> source, TGcsjFrame& frame) {
+  auto owned = std::make_unique<TPntQdTable>();
+  TPntQdTable& model = *owned;
+  source->BeginQdWalk(frame, model);
+  TPntList<TPntXmItem> firsts;
+  while (std::unique_ptr<TPntXmItem> item = source->NextQdItem(model, false)) firsts.Add(std::move(item));
+  // The document of the model with the first items and one more, whose element then goes: the
+  // list element stays as the whole model writes it.
+  model.XmList.Swap(firsts);
+  model.XmList.Add(std::make_unique<TPntXmItem>());
+  auto document = std::make_shared<platform::XmlDocument>(model.GetXMLDocument());
+  model.XmList.Clear();
+  const platform::XmlNode root = TUserDefReportBase::GetRootNode(*document);
+  platform::XmlNode list = root ? root.LastChild() : platform::XmlNode();
+  if (!list || !list.LastChild()) throw Exception("清单打印数据没有数据项目列表");
+  list.RemoveChild(list.LastChild());
+  TPrintData data;
+  data.Document = document;
+  data.Lazy = std::make_shared<TQdLazyItems>(std::move(source), document, std::move(owned), list);
+  return data;
 }
 
 // Written to the work folder (the program's folder is not writable once installed); a failed
@@ -244,61 +357,71 @@ void TPrintDataSource_QZ::DumpModel(const TPntQdTable& model) const {
   }
 }
 
-void TPrintDataSource_QZ::WalkQdmxTable(TPntQdTable& model, int32_t& qdCounter, int32_t& deCounter) {
+bool TPrintDataSource_QZ::WalkRow(TPntQdTable& model) {
+  TQdWalk& w = *FWalk;
+  while (w.Row < 0 || w.Row >= w.Count) {
+    if (w.Row >= 0) ++w.Table;
+    if (w.Table >= w.Frames.size()) return false;
+    FFrame = w.Frames[w.Table];
+    FTableName = FFrame->TableName;
+    TQdXmmxb& table = *FFrame->QdmxTable();
+    table.ReFormClData();
+    w.Count = table.RecCount();
+    w.DivisionQd = 0, w.DeNumber = 0;
+    w.Current = nullptr, w.CurrentXm = nullptr;
+    // The first row is passed over when it is the table's total; a bill loaded without one (a
+    // bill of quantities states no total) starts with its first division or item.
+    const TQdbRec* head = w.Count > 0 ? table.QdRec(0) : nullptr;
+    w.Row = head && head->QdType != 0 ? 0 : 1;
+  }
   TQdXmmxb& table = *FFrame->QdmxTable();
-  const int32_t count = table.RecCount();
-  const bool subtotals = !IsFxb && FOptions.IncFb && FOptions.IncFbxj && !FOptions.OnlyZyqd;
-  int32_t divisionQd = 0, deNumber = 0;
-  TPntQdItem* current = nullptr;
-  // The first row is passed over when it is the table's total; a bill loaded without one (a
-  // bill of quantities states no total) starts with its first division or item.
-  const TQdbRec* head = count > 0 ? table.QdRec(0) : nullptr;
-  const int32_t first = head && head->QdType != 0 ? 0 : 1;
-  for (int32_t i = first; i < count; ++i) {
-    const TQdbRec* row = table.QdRec(i);
-    if (!row) continue;
-    // A skipped BOQ row takes its quota rows with it, as with "P_OnlyZyqd".
-    const bool skipped = FOptions.OnlyNoZero && CalFormulaOrZero(row->Zhhj.view()) == 0;
-    if (skipped && row->QdType == 2) current = nullptr;
-    if (!skipped && row->QdType == 1) {
-      if (!IsFxb && FOptions.IncFb && !FOptions.OnlyZyqd) {
-        AddFbItem(i, *row, *AddXmItem(model));
-        if (FOptions.IncFbxj) {
-          auto subtotal = NewFbXjItem(i, *row);
-          const size_t at = static_cast<size_t>(std::max(row->deep - 2, 0));
-          FOpenSubtotals.resize(at + 1);
-          FOpenSubtotals[at] = std::move(subtotal);
-        }
-        divisionQd = 0, deNumber = 0;
+  const int32_t i = w.Row++;
+  const TQdbRec* row = table.QdRec(i);
+  if (!row) return true;
+  // A skipped BOQ row takes its quota rows with it, as with "P_OnlyZyqd".
+  const bool skipped = FOptions.OnlyNoZero && CalFormulaOrZero(row->Zhhj.view()) == 0;
+  if (skipped && row->QdType == 2) w.Current = nullptr, w.CurrentXm = nullptr;
+  if (!skipped && row->QdType == 1) {
+    if (!IsFxb && FOptions.IncFb && !FOptions.OnlyZyqd) {
+      AddFbItem(i, *row, *AddXmItem(model));
+      if (FOptions.IncFbxj) {
+        auto subtotal = NewFbXjItem(i, *row);
+        const size_t at = static_cast<size_t>(std::max(row->deep - 2, 0));
+        FOpenSubtotals.resize(at + 1);
+        FOpenSubtotals[at] = std::move(subtotal);
       }
-    } else if (!skipped && row->QdType == 2) {
-      current = nullptr;
-      if (!FOptions.OnlyZyqd || row->IsZy) {
-        current = AddQdItem(i, row, *AddXmItem(model));
-        AddQdMaterials(i, *row, *current);
-        ++qdCounter, ++divisionQd;
-        if (FOptions.QdxhRule == kByDivision) current->Xh = std::to_string(divisionQd);
-        else if (FOptions.QdxhRule == kByProject) current->Xh = std::to_string(qdCounter);
-        else current->Xh = row->Xh.str();
-        current->Xh1 = std::to_string(divisionQd);
-        deNumber = 0;
-      }
-    } else if (!skipped && row->QdType == 3 && current) {
-      if (TPntDeItem* de = AddDeItem(i, *row, *current)) {
-        if (!IsFxb) AddDeMaterials(i, *row, *de);
-        ++deCounter, ++deNumber;
-        if (FOptions.DexhRule == kByDivision) de->Xh = std::to_string(deNumber);
-        else if (FOptions.DexhRule == kByProject) de->Xh = std::to_string(deCounter);
-        de->Xh1 = std::to_string(deNumber);
-      }
+      w.DivisionQd = 0, w.DeNumber = 0;
     }
-    if (!subtotals) continue;
-    if (i == count - 1) {
-      CloseSubtotals(model, 0);
-    } else if (const TQdbRec* next = table.QdRec(i + 1); next && next->deep <= row->deep) {
-      CloseSubtotals(model, static_cast<size_t>(std::max(next->deep - 2, 0)));
+  } else if (!skipped && row->QdType == 2) {
+    w.Current = nullptr, w.CurrentXm = nullptr;
+    if (!FOptions.OnlyZyqd || row->IsZy) {
+      TPntXmItem* xm = AddXmItem(model);
+      TPntQdItem* current = AddQdItem(i, row, *xm);
+      w.Current = current, w.CurrentXm = xm;
+      AddQdMaterials(i, *row, *current);
+      ++w.QdCounter, ++w.DivisionQd;
+      if (FOptions.QdxhRule == kByDivision) current->Xh = std::to_string(w.DivisionQd);
+      else if (FOptions.QdxhRule == kByProject) current->Xh = std::to_string(w.QdCounter);
+      else current->Xh = row->Xh.str();
+      current->Xh1 = std::to_string(w.DivisionQd);
+      w.DeNumber = 0;
+    }
+  } else if (!skipped && row->QdType == 3 && w.Current) {
+    if (TPntDeItem* de = AddDeItem(i, *row, *w.Current)) {
+      if (!IsFxb) AddDeMaterials(i, *row, *de);
+      ++w.DeCounter, ++w.DeNumber;
+      if (FOptions.DexhRule == kByDivision) de->Xh = std::to_string(w.DeNumber);
+      else if (FOptions.DexhRule == kByProject) de->Xh = std::to_string(w.DeCounter);
+      de->Xh1 = std::to_string(w.DeNumber);
     }
   }
+  if (!w.Subtotals) return true;
+  if (i == w.Count - 1) {
+    CloseSubtotals(model, 0);
+  } else if (const TQdbRec* next = table.QdRec(i + 1); next && next->deep <= row->deep) {
+    CloseSubtotals(model, static_cast<size_t>(std::max(next->deep - 2, 0)));
+  }
+  return true;
 }
 
 // Each open subtotal from the innermost down to `downTo` becomes a data item of its own.
@@ -346,15 +469,12 @@ void TPrintDataSource_QZ::LoadEndItems(std::string_view xml, TPntQdTable& model,
   }
 }
 
-void TPrintDataSource_QZ::RemoveZeroFeeRows(TPntQdTable& model) {
-  for (int32_t x = model.XmList.Count() - 1; x >= 0; --x) {
-    TPntXmItem& xm = *model.XmList.Item(x);
-    for (const auto& qd : xm.QdList) {
-      RemoveZeroFees(qd->FjfybList);
-      for (const auto& de : qd->DeList) RemoveZeroFees(de->FjfybList);
-    }
-    for (const auto& de : xm.DeList) RemoveZeroFees(de->FjfybList);
+void TPrintDataSource_QZ::RemoveZeroFeeRows(TPntXmItem& xm) {
+  for (const auto& qd : xm.QdList) {
+    RemoveZeroFees(qd->FjfybList);
+    for (const auto& de : qd->DeList) RemoveZeroFees(de->FjfybList);
   }
+  for (const auto& de : xm.DeList) RemoveZeroFees(de->FjfybList);
 }
 
 }  // namespace printman

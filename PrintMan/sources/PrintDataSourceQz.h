@@ -84,6 +84,21 @@ public:
   // The print data of the bill-of-quantities tables of the frame's document. Raises what the
   // building raises (a failed developer dump is only logged).
   std::shared_ptr<platform::XmlDocument> BuildQdPrintData(TGcsjFrame& frame);
+  // The same data with its items made one at a time as the layout walks them (LazyDataList.h):
+  // the document holds the table's fields, variables and first items and the empty item list;
+  // the source goes to the lazy list, which makes the rest.
+  static TPrintData LazyQdPrintData(std::unique_ptr<TPrintDataSource_QZ> source, TGcsjFrame& frame);
+
+  // -- The walk item by item ----------------------------------------------------------------
+  // Starts the print data of the frame's document: the table's fields and variables and the
+  // first items in the model; the rows wait for NextQdItem.
+  void BeginQdWalk(TGcsjFrame& frame, TPntQdTable& model);
+  // The next data item taken out of the model, finished as the whole model is (analysis
+  // figures, fee rows without amount removed); none after the last. An item is finished when
+  // the next one starts or the walk ends, as quota rows join the BOQ item before them; at the
+  // end come the empty item when there was none, then the last items. Without `walk` only an
+  // item already finished is taken, no row walked.
+  std::unique_ptr<TPntXmItem> NextQdItem(TPntQdTable& model, bool walk = true);
 
   // The caption list of a kind: the library's "QdbAtrAlias" when it answers text, else the
   // default list of the kind. An answer equal to the last one of its kind shares its text.
@@ -113,22 +128,22 @@ public:
   static std::string_view CostCategory(const TRcjRec& m);
 
   // -- Walk steps ---------------------------------------------------------------------------
-  // The rows of the current frame's item table from the second on; the counters run on
-  // across tables.
-  void WalkQdmxTable(TPntQdTable& model, int32_t& qdCounter, int32_t& deCounter);
+  // The next row of the item tables (the current frame's from the second on, then the next
+  // table's); false when every row is walked. The counters run on across tables.
+  bool WalkRow(TPntQdTable& model);
   // First ("FirstXmList") / last ("LastXmList") items from a hook's XML text; a text that is
   // no well-formed XML or has no such list adds nothing (logged).
   void LoadFirstItems(std::string_view xml, TPntQdTable& model);
   void LoadLastItems(std::string_view xml, TPntQdTable& model);
-  // Removes the fee rows whose Dj is 0 from every fee list of the model.
-  static void RemoveZeroFeeRows(TPntQdTable& model);
+  // Removes the fee rows whose Dj is 0 from every fee list of the item.
+  static void RemoveZeroFeeRows(TPntXmItem& xm);
   // The analysis's figures as it prints them (variables of the elements, see
   // QdAnalysisFigures.cpp): each quota line's quantity per bill unit with the decimals it needs
   // and its amounts, the subtotals of those amounts, the labour-day price, each material's
   // quantity and amount, and the other material cost that makes the materials add up to the
   // material subtotal. `unitLabourPrices` are the labour-day prices of the unit's resources,
   // for items that list no labour.
-  static void AddAnalysisFigures(TPntQdTable& model, const std::vector<double>& unitLabourPrices);
+  static void AddAnalysisFigures(TPntXmItem& xm, const std::vector<double>& unitLabourPrices);
 
   const TQdReportOptions& Options() const noexcept { return FOptions; }
   bool IsFxb = false;
@@ -144,6 +159,10 @@ private:
   // The material row of a detail; none when it has none.
   TRcjRec* MaterialOf(const TQdbRec& detail);
   void CloseSubtotals(TPntQdTable& model, size_t downTo);
+  // The empty item when the walk made none, the last items; the material lists let go.
+  void EndQdWalk(TPntQdTable& model);
+  // What the whole model gives each item after the walk.
+  void FinishItem(TPntXmItem& xm);
   // The dump of the model for developers (the environment's Develope setting), in its work folder.
   void DumpModel(const TPntQdTable& model) const;
   bool CategoryIncluded(std::string_view category) const;
@@ -160,6 +179,9 @@ private:
   // The provisional sum of each bill item of the document as the bills print it, in cents
   // (bid_provisional::ProvisionalShares): an item's variable FxZgjhj.
   std::map<const TQdbRec*, int64_t> FProvisionalShares;
+  // Where the walk over the item tables is.
+  struct TQdWalk;
+  std::unique_ptr<TQdWalk> FWalk;
 };
 
 }  // namespace printman

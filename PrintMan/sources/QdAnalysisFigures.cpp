@@ -256,9 +256,8 @@ void AddItemFigures(TPntQdItem& qd, const std::vector<double>& unitLabourPrices)
 
 }  // namespace
 
-void TPrintDataSource_QZ::AddAnalysisFigures(TPntQdTable& model, const std::vector<double>& unitLabourPrices) {
-  for (const auto& xm : model.XmList)
-    for (const auto& qd : xm->QdList) AddItemFigures(*qd, unitLabourPrices);
+void TPrintDataSource_QZ::AddAnalysisFigures(TPntXmItem& xm, const std::vector<double>& unitLabourPrices) {
+  for (const auto& qd : xm.QdList) AddItemFigures(*qd, unitLabourPrices);
 }
 
 std::vector<double> TPrintDataSource_QZ::UnitLabourPrices() {

@@ -18,6 +18,11 @@
 #include <functional>
 
 #include "PrintMan/tests/BatchFixture.h"
+#include "PrintMan/tests/PrintStub.h"
+#include "PrintMan/reports/LazyDataList.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "doc/model/DataPage.h"
+#include "print/tables/PrintTableBase.h"
 #include "biddata/tests/BidFixture.h"
 #include "PrintMan/PrintManModule.h"
 #include "biddata/BidModule.h"
@@ -277,6 +282,47 @@ else:
 // process is writing there. The kill comes when the file passes half the size it reaches in a
 // whole run (a limit on the size of the files the process may write, whose signal the child
 // turns into SIGKILL), so each run is cut in the middle of writing.
+// A report made for the run takes its data item by item: the print service is asked for it
+// while the item-by-item scope is open. A caller that keeps the data after the layout (the
+// preview) gets the whole data, and both lay the report out to the same page record.
+TEST_F(BatchEndToEnd, AReportsDataIsWholeOnlyWhereTheCallerKeepsIt) {
+  // The real print service, noting whether each template report is asked for in the scope.
+  class TScopeNotingPrint final : public TPrintStub {
+  public:
+    explicit TScopeNotingPrint(IPrint* real) : FReal(real) {}
+    std::vector<bool> InScope;
+    TOwnedPtr<TUserDefPrintTable> CreateDsgReportTable(const std::string& file, TPrintDataNode& node, TDoc* doc,
+                                                       TPrnPageAllRec* pageAll) override {
+      InScope.push_back(printman::TLazyDataScope::Current() != nullptr);
+      return FReal->CreateDsgReportTable(file, node, doc, pageAll);
+    }
+
+  private:
+    IPrint* FReal;
+  };
+  batch_fixture::TFolderSelection selection(FSet, FDir / "templates");
+  const TBatchRequest request = selection.Request(FDir / "out/报表.pdf", btPdf, 0);
+  const auto row = std::find_if(request.Rows.begin(), request.Rows.end(),
+                                [](const TBatchRow& r) { return r.ReportName == "分部分项工程量清单"; });
+  ASSERT_NE(row, request.Rows.end());
+  ComPtr<TScopeNotingPrint> print(new TScopeNotingPrint(request.Print.Get()));
+  auto record = [](TPrintTableBase& table) {
+    TMemoryStream s;
+    WriteDataPageRecordInPlace(s, table, false);
+    return std::string(s.View());
+  };
+  TPrintDataNode node;
+  auto kept = TBatchRunner::CreateReportTable(print.Get(), &*row, nullptr, &node);
+  auto made = TBatchRunner::CreateReportTable(print.Get(), &*row, nullptr);
+  ASSERT_TRUE(kept && made && node);
+  EXPECT_EQ(print->InScope, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(node.Lazy);
+  const platform::XmlNode list = node.Node.FindChild("XMList");
+  ASSERT_TRUE(list.FirstChild());
+  EXPECT_TRUE(list.FirstChild().FindChild("QDList")) << "the kept data holds its items";
+  EXPECT_TRUE(record(*made) == record(*kept));
+}
+
 TEST_F(BatchEndToEnd, WhatAnExportKilledWhileWritingLeftGoesWithTheNextExport) {
   batch_fixture::TFolderSelection selection(FSet, FDir / "templates");
   auto names = [](const std::string& folder) {

@@ -479,18 +479,7 @@ TEST(QdPrintSource, ParseVarListAndNameTests) {
 }
 
 // The hooks of a data-source library in the system folder.
-class QdPrintSourceHooks : public ::testing::Test {
-protected:
-  void SetUp() override { SysDir().SetSystem(Dir.Path() + "/"); }
-  void TearDown() override { SysDir().SetSystem(FOldSystem); }
-  // Macro sources are code page 936 text.
-  void WriteLibrary(const std::string& source) {
-    testing_support::WriteTextFile(Dir / "PrintSource.mas", platform::Utf8ToCp936(source));
-  }
-
-  testing_support::TempFolder Dir;
-  std::string FOldSystem = SysDir().System();
-};
+class QdPrintSourceHooks : public qd_fixture::TQdLibraryTest {};
 
 TEST_F(QdPrintSourceHooks, CaptionListsAndItemVariables) {
   WriteLibrary(

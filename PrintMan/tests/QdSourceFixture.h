@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "PrintMan/reports/OptionRecs.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "biddata/frames/GcsjFrame.h"
@@ -16,6 +18,9 @@
 #include "biddata/tables/ResourceTables.h"
 #include "doc/model/Doc.h"
 #include "doc/model/Project.h"
+#include "base/core/settings/SysDir.h"
+#include "platform/text/CodePage.h"
+#include "testsupport/TestFolders.h"
 
 namespace qd_fixture {
 
@@ -142,5 +147,19 @@ inline std::unique_ptr<printman::TUserDefReportBase> SysSourceReport(const std::
   AddOptions(*report, options);
   return report;
 }
+
+// A test with a data-source library of its own in the system folder.
+class TQdLibraryTest : public ::testing::Test {
+protected:
+  void SetUp() override { SysDir().SetSystem(Dir.Path() + "/"); }
+  void TearDown() override { SysDir().SetSystem(FOldSystem); }
+  // Macro sources are code page 936 text.
+  void WriteLibrary(const std::string& source) {
+    testing_support::WriteTextFile(Dir / "PrintSource.mas", platform::Utf8ToCp936(source));
+  }
+
+  testing_support::TempFolder Dir;
+  std::string FOldSystem = SysDir().System();
+};
 
 }  // namespace qd_fixture
