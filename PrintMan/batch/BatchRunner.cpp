@@ -23,6 +23,7 @@
 #include "platform/text/AsciiCase.h"
 #include "platform/Exception.h"
 #include "platform/files/FileLookup.h"
+#include "platform/process/MemoryPolicy.h"
 #include "platform/process/ProcessReads.h"
 #include "platform/ScopeExit.h"
 #include "print/devices/ExcelServer.h"
@@ -38,6 +39,10 @@ namespace {
 
 constexpr int32_t kFirstPassNum = 4001;
 constexpr int32_t kPrintNumModulo = 10000;
+// The free heap kept from one report for the next: a run's reports take from a few kilobytes
+// to hundreds of megabytes each, and what a large one freed would otherwise stay resident
+// through all the reports after it.
+constexpr size_t kFreeHeapBetweenReports = size_t{32} << 20;
 
 // How many bytes of laid-out tables a run keeps uncompressed (see TBatchSettings).
 int64_t PlainTablesLimit(const TBatchSettings& settings) {
@@ -503,6 +508,7 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
     }
     CommitOnDocChange(run, row.Doc, previous);
     table.reset();
+    platform::ReturnFreeHeapAbove(kFreeHeapBetweenReports);
     if (!Step(run)) return;
   }
 }
@@ -564,6 +570,7 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
     printedBefore = true;
     CommitOnDocChange(run, doc, previous);
     table.reset();
+    platform::ReturnFreeHeapAbove(kFreeHeapBetweenReports);
     if (!Step(run)) return false;
   }
   return true;

@@ -50,4 +50,9 @@ void AdviseHugeHeapPages() noexcept {
   ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
 }
 
+void ReturnFreeHeapAbove(size_t keep) noexcept {
+  if (::mallinfo2().fordblks <= keep) return;
+  ::malloc_trim(keep);
+}
+
 }  // namespace platform

@@ -37,4 +37,10 @@ void KeepWorkingSets() noexcept;
 inline constexpr size_t kHugePagesFrom = size_t{64} << 20;
 void AdviseHugeHeapPages() noexcept;
 
+// Hands the free heap back to the system when more than `keep` bytes of it are free, keeping
+// at most `keep` at the heap's top. Long runs of pieces of work that each take less than the
+// last (a batch export, one report after another) call it between pieces: the free heap kept
+// for the next piece would otherwise stay resident beside the pieces after it.
+void ReturnFreeHeapAbove(size_t keep) noexcept;
+
 }  // namespace platform
