@@ -39,9 +39,10 @@ namespace {
 
 constexpr int32_t kFirstPassNum = 4001;
 constexpr int32_t kPrintNumModulo = 10000;
-// The free heap kept from one report for the next: a run's reports take from a few kilobytes
-// to hundreds of megabytes each, and what a large one freed would otherwise stay resident
-// through all the reports after it.
+// The free heap the output keeps from one report for the next: a run's reports take from a
+// few kilobytes to hundreds of megabytes each, and what a large one freed would otherwise stay
+// resident through all the reports printed after it. The counting keeps its free heap between
+// reports: handed back there, it lowered none of the counting's peaks measured.
 constexpr size_t kFreeHeapBetweenReports = size_t{32} << 20;
 
 // How many bytes of laid-out tables a run keeps uncompressed (see TBatchSettings).
@@ -508,7 +509,6 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
     }
     CommitOnDocChange(run, row.Doc, previous);
     table.reset();
-    platform::ReturnFreeHeapAbove(kFreeHeapBetweenReports);
     if (!Step(run)) return;
   }
 }
@@ -521,6 +521,8 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
   int32_t offset = 0;
   bool printedBefore = false;
   TDoc* previous = nullptr;
+  // The output starts without the free heap the counting kept.
+  platform::ReturnFreeHeapAbove(kFreeHeapBetweenReports);
   for (size_t j = 0; j < run.Entries.size(); ++j) {
     run.Progress->SetMaster(run.Counter);
     run.Progress->SetDetail(static_cast<int32_t>(j) + 1);
