@@ -288,6 +288,8 @@ void TBatchRunner::Execute(TRun& run) {
   run.Progress->SetText("正在生成报表数据...");
   CountPass(run, false);
   if (run.Stopped) return;
+  // The output starts without the free heap the counting kept.
+  platform::ReturnFreeHeapAbove(kFreeHeapBetweenReports);
   if (CountedHook()) CountedHook()();
   if (run.TablesMade == 0 && !FLeftOut.empty()) {
     run.NothingOutput = true;
@@ -521,8 +523,6 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
   int32_t offset = 0;
   bool printedBefore = false;
   TDoc* previous = nullptr;
-  // The output starts without the free heap the counting kept.
-  platform::ReturnFreeHeapAbove(kFreeHeapBetweenReports);
   for (size_t j = 0; j < run.Entries.size(); ++j) {
     run.Progress->SetMaster(run.Counter);
     run.Progress->SetDetail(static_cast<int32_t>(j) + 1);
