@@ -630,12 +630,7 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
 // -- Filling --------------------------------------------------------------------------------------
 
 TPrnPage* TPrnTable::SetCurrentPage(TPageRangeType typ) {
-  if (CurPage && CurPage->RowCount() == 0 && FContinuing.contains(CurPage)) {
-    // The segment before ended the block: the empty continuation goes, and the block with it.
-    FContinuing.erase(CurPage);
-    PageData.pop_back();
-    CurPage = nullptr;
-  }
+  DropEmptyContinuation();
   if (CurPage && CurPage->RowCount() == 0 && CurPage->PageType == prtBody) {
     CurPage->PageType = typ;
     return CurPage;
@@ -731,14 +726,17 @@ void TPrnTable::DropBlocks() noexcept {
   FContinuing.clear();
 }
 
+void TPrnTable::DropEmptyContinuation() {
+  if (!CurPage || CurPage->RowCount() > 0 || !FContinuing.contains(CurPage)) return;
+  // The segment before ended the block: the empty continuation goes.
+  FContinuing.erase(CurPage);
+  PageData.pop_back();
+  CurPage = nullptr;
+}
+
 void TPrnTable::EndPrint() {
-  if (CurPage && CurPage->RowCount() == 0 && FContinuing.contains(CurPage)) {
-    // The segment before ended the block.
-    FContinuing.erase(CurPage);
-    PageData.pop_back();
-  } else if (CurPage) {
-    FinishBlock(*CurPage);
-  }
+  DropEmptyContinuation();
+  if (CurPage) FinishBlock(*CurPage);
   CurPage = nullptr;
 }
 

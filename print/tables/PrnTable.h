@@ -218,6 +218,9 @@ private:
 
   // A new current block of type `typ` at the end of PageData.
   TPrnPage* OpenBlock(TPageRangeType typ);
+  // Drops the current block when it is a segment's continuation still empty (no current block
+  // after); the chain then ends with the segment before.
+  void DropEmptyContinuation();
   // The finished block (the last of PageData) goes into the block store when it has rows and
   // the store takes it; an empty stand-in of its type takes its place.
   void StoreFinishedBlock();
